@@ -77,12 +77,16 @@ int Run::Main(const std::vector<std::string>& args) {
   times_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
-  if (args.size() == 2 && args[0] == "-c") {
-    config_file = args[1];
-  } else if (!args.empty()) {
+  // -t first: a check of the configuration, which writes nothing.
+  const bool check = !args.empty() && args[0] == "-t";
+  const std::vector<std::string> options(args.begin() + (check ? 1 : 0), args.end());
+  if (options.size() == 2 && options[0] == "-c") {
+    config_file = options[1];
+  } else if (!options.empty()) {
     console_.Write(kUsage);
     return kExitUsage;
   }
+  if (check) return Check(config_file);
 
   counts_ = LineCounts{};
   InstallHandlers();

@@ -70,66 +70,19 @@ int MonthIndex(std::string_view name) {
   return -1;
 }
 
-}  // namespace
-
-const char* ReportPeriod::HandlePeriod(std::string_view value) {
-  Scanner scan(value);
-  WindowEnd first;
-  WindowEnd last;
-  if (!ScanWindowEnd(scan, &first)) return kPeriodError.data();
-  scan.SkipSpace();
-  if (!ScanWindowEnd(scan, &last)) return kPeriodError.data();
-
-  const std::int64_t now = clock_();
-  InitTimeZone();
-  // The zone may have changed: conversions remembered under the old one are void.
-  cache_valid_ = false;
-  last_plain_valid_ = false;
-  const std::optional<LocalFields> today = ToLocal(now);
-  if (!today) return kPeriodError.data();
-
-  // Both ends are built and checked aside, so a refused value leaves the window as it was.
-  LocalFields start_fields = EndFields(*today, first);
-  LocalFields end_fields = EndFields(*today, last);
-  const std::optional<std::int64_t> start = FromLocal(&start_fields);
-  if (!start) return kPeriodError.data();
-  const std::optional<std::int64_t> end = FromLocal(&end_fields);
-  if (!end || *start >= *end) return kPeriodError.data();
-
-  has_window_ = true;
-  start_ = *start;
-  end_ = *end;
-  offsets_known_at_ends_ = UtcOffset(start_).has_value() && UtcOffset(end_).has_value();
-  display_text_ = Format(kDisplayFormat, start_fields.hour, start_fields.minute, start_fields.day,
-                         start_fields.month + 1, start_fields.year - 100, end_fields.hour, end_fields.minute,
-                         end_fields.day, end_fields.month + 1, end_fields.year - 100);
-  return nullptr;
+// The fields of a plain stamp (IsPlainStamp); the month is -1 when it is not in the table.
+StampFields PlainStampFields(std::string_view line) {
+  const auto two_digits = [&](std::size_t at) {
+    return static_cast<std::int32_t>((line[at] - '0') * 10 + (line[at + 1] - '0'));
+  };
+  return StampFields{two_digits(0), MonthIndex(line.substr(3, 3)), two_digits(7) + 100, two_digits(11), two_digits(14)};
 }
 
-bool ReportPeriod::ContainsSlowly(std::string_view line) const {
-  // Without an accepted window nothing is inside, whatever a stamp converts to.
-  if (!has_window_) return false;
-
-  // A stamp at the fixed places is read there and remembered; anything else takes the
-  // general path.
-  if (IsPlainStamp(line)) {
-    const auto two_digits = [&](std::size_t at) {
-      return static_cast<std::int32_t>((line[at] - '0') * 10 + (line[at + 1] - '0'));
-    };
-    const int month_index = MonthIndex(line.substr(3, 3));
-    bool inside = false;
-    if (month_index >= 0) {
-      inside = StampInside(StampKey{two_digits(0), month_index, two_digits(7) + 100, two_digits(11), two_digits(14)});
-    }
-    std::memcpy(last_plain_.data(), line.data(), last_plain_.size());
-    last_plain_inside_ = inside;
-    last_plain_valid_ = true;
-    return inside;
-  }
-
-  // "DD Mon YY  HH:MM:SS": blanks stand for any run of white space, also none, and each
-  // number may be preceded by white space; the month takes one to three non-white
-  // characters. All six items must be there, although the seconds are not used.
+// "DD Mon YY  HH:MM:SS": blanks stand for any run of white space, also none, and each
+// number may be preceded by white space; the month takes one to three non-white
+// characters. All six items must be there, although the seconds are not used. None for
+// anything else, or a month not in the table.
+std::optional<StampFields> ScannedStampFields(std::string_view line) {
   Scanner scan(line);
   std::uint32_t day = 0;
   std::string_view month;
@@ -139,19 +92,94 @@ bool ReportPeriod::ContainsSlowly(std::string_view line) const {
   std::uint32_t second = 0;
   if (!scan.Unsigned(&day) || !scan.Word(3, &month) || !scan.Unsigned(&year) || !scan.Unsigned(&hour) ||
       !scan.Char(':') || !scan.Unsigned(&minute) || !scan.Char(':') || !scan.Unsigned(&second)) {
-    return false;
+    return std::nullopt;
   }
   const int month_index = MonthIndex(month);
-  if (month_index < 0) return false;
-
-  // The next plain stamp is compared anew, so that the last local time compared is its own.
-  last_plain_valid_ = false;
+  if (month_index < 0) return std::nullopt;
   // Two-digit years are years of this century; the numbers are 32-bit and wrap.
-  return StampInside(StampKey{static_cast<std::int32_t>(day), month_index, static_cast<std::int32_t>(year + 100U),
-                              static_cast<std::int32_t>(hour), static_cast<std::int32_t>(minute)});
+  return StampFields{static_cast<std::int32_t>(day), month_index, static_cast<std::int32_t>(year + 100U),
+                     static_cast<std::int32_t>(hour), static_cast<std::int32_t>(minute)};
 }
 
-bool ReportPeriod::StampInside(const StampKey& key) const {
+}  // namespace
+
+const char* ReportPeriod::HandlePeriod(std::string_view value) {
+  last_problem_ = SetWindow(value);
+  return last_problem_ == PeriodProblem::kNone ? nullptr : kPeriodError.data();
+}
+
+PeriodProblem ReportPeriod::SetWindow(std::string_view value) {
+  last_rest_.clear();
+  Scanner scan(value);
+  WindowEnd first;
+  WindowEnd last;
+  if (!ScanWindowEnd(scan, &first)) return PeriodProblem::kForm;
+  scan.SkipSpace();
+  if (!ScanWindowEnd(scan, &last)) return PeriodProblem::kForm;
+  scan.SkipSpace();
+  last_rest_ = scan.rest();
+
+  const std::int64_t now = clock_();
+  InitTimeZone();
+  // The zone may have changed: conversions remembered under the old one are void.
+  cache_valid_ = false;
+  last_plain_valid_ = false;
+  const std::optional<LocalFields> today = ToLocal(now);
+  if (!today) return PeriodProblem::kNotRepresentable;
+
+  // Both ends are built and checked aside, so a refused value leaves the window as it was.
+  LocalFields start_fields = EndFields(*today, first);
+  LocalFields end_fields = EndFields(*today, last);
+  const std::optional<std::int64_t> start = FromLocal(&start_fields);
+  if (!start) return PeriodProblem::kNotRepresentable;
+  const std::optional<std::int64_t> end = FromLocal(&end_fields);
+  if (!end) return PeriodProblem::kNotRepresentable;
+  if (*start >= *end) return PeriodProblem::kStartNotBeforeEnd;
+
+  has_window_ = true;
+  start_ = *start;
+  end_ = *end;
+  offsets_known_at_ends_ = UtcOffset(start_).has_value() && UtcOffset(end_).has_value();
+  display_text_ = Format(kDisplayFormat, start_fields.hour, start_fields.minute, start_fields.day,
+                         start_fields.month + 1, start_fields.year - 100, end_fields.hour, end_fields.minute,
+                         end_fields.day, end_fields.month + 1, end_fields.year - 100);
+  return PeriodProblem::kNone;
+}
+
+bool ReportPeriod::ContainsSlowly(std::string_view line) const {
+  // Without an accepted window nothing is inside, whatever a stamp converts to.
+  if (!has_window_) return false;
+
+  // A stamp at the fixed places is read there and remembered; anything else takes the
+  // general path.
+  if (IsPlainStamp(line)) {
+    const StampFields fields = PlainStampFields(line);
+    const bool inside = fields.month >= 0 && StampInside(fields);
+    std::memcpy(last_plain_.data(), line.data(), last_plain_.size());
+    last_plain_inside_ = inside;
+    last_plain_valid_ = true;
+    return inside;
+  }
+  const std::optional<StampFields> fields = ScannedStampFields(line);
+  if (!fields) return false;
+  // The next plain stamp is compared anew, so that the last local time compared is its own.
+  last_plain_valid_ = false;
+  return StampInside(*fields);
+}
+
+std::optional<std::int64_t> StampLocalTime(std::string_view line) {
+  std::optional<StampFields> fields;
+  if (IsPlainStamp(line)) {
+    fields = PlainStampFields(line);
+    if (fields->month < 0) return std::nullopt;
+  } else {
+    fields = ScannedStampFields(line);
+    if (!fields) return std::nullopt;
+  }
+  return CivilSeconds(std::int64_t{fields->year} + 1900, fields->month, fields->day, fields->hour, fields->minute, 0);
+}
+
+bool ReportPeriod::StampInside(const StampFields& key) const {
   // A stamp counts from the start of its minute. Most lines of a long log lie far from
   // the window; a stamp's calendar time differs from its fields read as UT by the zone's
   // offset, which no zone brings near a week, so a stamp that far outside needs no

@@ -14,6 +14,28 @@
 
 namespace kestrum {
 
+// Why a Period value was refused.
+enum class PeriodProblem {
+  kNone,
+  kForm,               // not "D1,H1:M1 D2,H2:M2"
+  kNotRepresentable,   // an end the platform's calendar time cannot hold
+  kStartNotBeforeEnd,  // the start is not before the end
+};
+
+// The local date and time written by a log line's stamp, as CivilSeconds of its fields
+// from the start of its minute, read as the line filter reads stamps; none for a line
+// without one.
+std::optional<std::int64_t> StampLocalTime(std::string_view line);
+
+// A stamp's fields that decide its calendar time (the seconds do not).
+struct StampFields {
+  std::int32_t day = 0;
+  std::int32_t month = 0;  // 0..11
+  std::int32_t year = 0;   // since 1900
+  std::int32_t hour = 0;
+  std::int32_t minute = 0;
+};
+
 class ReportPeriod {
  public:
   explicit ReportPeriod(Clock clock = SystemNow) : clock_(std::move(clock)) {}
@@ -21,6 +43,11 @@ class ReportPeriod {
   // Takes the Period keyword's value text "D1,H1:M1 D2,H2:M2". Answers nullptr, or the
   // message "Ошибка задания периода" and leaves the window as it was.
   const char* HandlePeriod(std::string_view value);
+
+  // Why the last value HandlePeriod took was refused (kNone when it was accepted), and
+  // the text after its sixth number, which the window does not use.
+  PeriodProblem last_problem() const { return last_problem_; }
+  std::string_view last_rest() const { return last_rest_; }
 
   // "c HH:MM:00 DD/MM/YY по HH:MM:00 DD/MM/YY\n" (CP866), or empty before any Period.
   std::string_view DisplayText() const { return display_text_; }
@@ -49,21 +76,14 @@ class ReportPeriod {
   std::int64_t last_stamp_local() const { return last_local_; }
 
  private:
-  // A log stamp's fields that decide its calendar time (the seconds do not).
-  struct StampKey {
-    std::int32_t day = 0;
-    std::int32_t month = 0;
-    std::int32_t year = 0;
-    std::int32_t hour = 0;
-    std::int32_t minute = 0;
-  };
-
+  // Builds the window from a Period value.
+  PeriodProblem SetWindow(std::string_view value);
   // The calendar time of a stamp's local time (its fields as CivilSeconds), or none when
   // it cannot be converted. Log lines come in time order and many share a minute, so the
   // last conversion is remembered.
   std::optional<std::int64_t> StampTime(std::int64_t local) const;
   // Whether a stamp's fields fall inside the window.
-  bool StampInside(const StampKey& key) const;
+  bool StampInside(const StampFields& key) const;
   // Contains for a stamp not in the minute last read.
   bool ContainsSlowly(std::string_view line) const;
 
@@ -75,6 +95,8 @@ class ReportPeriod {
   // between them).
   bool offsets_known_at_ends_ = false;
   std::string display_text_;
+  PeriodProblem last_problem_ = PeriodProblem::kNone;
+  std::string last_rest_;
 
   mutable bool cache_valid_ = false;
   mutable std::int64_t cached_local_ = 0;
