@@ -150,8 +150,10 @@ int Run::Check(const std::string& config_file) {
     Print(console_, kError, text);
     ++errors;
   };
+  // The warnings on what a run would read come together, before the last line.
+  std::string warned;
   const auto warning = [&](std::string_view text) {
-    Print(console_, kWarning, text);
+    AppendFormat(warned, kWarning, {text});
     ++warnings;
   };
 
@@ -278,6 +280,7 @@ int Run::Check(const std::string& config_file) {
     for (const char letter : accepted.letters) Print(console_, kLetterLine, letter, ReportName(letter));
   }
 
+  console_.Write(warned);
   if (errors != 0) {
     Print(console_, kWouldFail, errors);
   } else if (warnings != 0) {

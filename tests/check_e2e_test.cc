@@ -1,0 +1,170 @@
+// End-to-end tests of kestrum -t: one line for each mistake, saying where and what is
+// expected; what a run would read and write; the warnings on hand-made logs; an exit
+// status that tells whether a run would succeed; and no file created or changed.
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace kestrum::e2e {
+namespace {
+
+constexpr std::string_view kDate = "2002-07-05 12:00:00";
+
+class CheckTest : public E2eTest {
+ protected:
+  // Tovark.Log, Squish.Cfg and Period on lines 1 to 3, then the lines given.
+  void Configure(std::string_view lines, std::string_view period = "Period 1,00:00 0,00:00\n") {
+    WriteText("k.cfg", "Tovark.Log tosser.log\nSquish.Cfg squish.cfg\n" + std::string(period) + std::string(lines));
+    if (!Exists("squish.cfg")) WriteText("squish.cfg", "EchoArea SU.GENERAL C:\\Q\n");
+    if (!Exists("tosser.log")) WriteText("tosser.log", "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n");
+  }
+  RunResult Check() const { return Run({"-t", "-c", "k.cfg"}, kDate); }
+  // The output's line that begins with the text given (UTF-8), or empty.
+  static std::string LineOf(const RunResult& run, std::string_view start) {
+    const std::string prefix = Cp866(start);
+    for (std::size_t at = 0; at < run.out.size();) {
+      const std::size_t end = run.out.find('\n', at);
+      const std::string line = run.out.substr(at, end - at);
+      if (line.rfind(prefix, 0) == 0) return line;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return {};
+  }
+};
+
+TEST_F(CheckTest, EachMistakeIsOneLineThatSaysWhereAndWhat) {
+  struct Case {
+    std::string_view line;      // line 4 of k.cfg
+    std::string_view squish;    // the Squish file, when not the usual one
+    std::string_view expected;  // the line -t prints, or its start
+    std::string_view last;      // the last line
+  };
+  const std::string_view fails = "Прогон не пройдёт: ошибок: 1.";
+  const std::vector<Case> cases = {
+      {"Out.File.Name r.txt AZ", "", "k.cfg, строка 4: Out.File.Name: нет отчёта с буквой Z; буквы отчётов: + A ",
+       fails},
+      {"Out.File.Name r.txt", "", "k.cfg, строка 4: Out.File.Name: ожидается путь и буквы отчётов, например: report.txt AIE",
+       fails},
+      {"Out.Html.Name p.html A+", "",
+       "k.cfg, строка 4: Out.Html.Name: + (дописывать) не годится для страницы: она всегда пишется целиком", fails},
+      {"Out.File.Name nodir/r.txt A", "", "k.cfg, строка 4: Out.File.Name: папки nodir нет", fails},
+      {"Out.File.Name r.txt A more", "", "k.cfg, строка 4: Out.File.Name: предупреждение: лишние слова \"more\" ничего не значат",
+       "Прогон пройдёт успешно, предупреждений: 1."},
+      {"Period 1,00:00 0,00:00 junk", "", "k.cfg, строка 4: Period: предупреждение: лишние слова \"junk\" ничего не значат",
+       "Прогон пройдёт успешно, предупреждений: 1."},
+      {"Period 1,00", "",
+       "k.cfg, строка 4: Period: ожидается Period Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
+       "например Period 1,00:00 0,00:00",
+       fails},
+      {"Period 0,10:00 0,10:00", "", "k.cfg, строка 4: Period: начало периода не раньше его конца", fails},
+      {"Debug Da", "", "k.cfg, строка 4: Debug: Возможные значения Yes и No (значение \"Da\")", fails},
+      {"Tovark.Log", "", "k.cfg, строка 4: Tovark.Log: пустое значение: нужно имя файла", fails},
+      {"Scren.Wide 80", "", "k.cfg, строка 4: Scren.Wide: неизвестное ключевое слово", fails},
+      {"", "EchoArea SU.GENERAL C:\\Q\nAddress 2:5020/1\n",
+       "squish.cfg, строка 2: Address: не строка эхи: это ключевое слово полного конфига Squish? Файл одних строк эх "
+       "делает kestrum-post -q squish.cfg -w ФАЙЛ, его и назовите в Squish.Cfg",
+       fails},
+  };
+  for (const Case& c : cases) {
+    if (!c.squish.empty()) WriteText("squish.cfg", c.squish);
+    Configure(std::string(c.line) + "\nOut.File.Name ok.txt A\n");
+    const RunResult run = Check();
+    const std::string line = LineOf(run, c.expected.substr(0, c.expected.find(": ", c.expected.find(": ") + 2)));
+    EXPECT_EQ(line.substr(0, Cp866(c.expected).size()), Cp866(c.expected)) << c.line << c.squish;
+    EXPECT_TRUE(run.out.ends_with(Cp866(c.last) + "\n")) << c.line << c.squish;
+    EXPECT_EQ(run.status, c.last == fails ? 1 : 0) << c.line << c.squish;
+    WriteText("squish.cfg", "EchoArea SU.GENERAL C:\\Q\n");
+  }
+}
+
+TEST_F(CheckTest, ShowsWhatARunWouldReadAndWriteAndChangesNothing) {
+  Configure("Out.File.Name new.txt AId\nOut.File.Name old.txt +X\nOut.Html.Name page.html C\n");
+  WriteText("tosser.log",
+            "garbage before the first stamp\n"
+            "03 Jul 02  23:59:00 Tossing SU.GENERAL: 1 msgs\n"
+            "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n"
+            "05 Jul 02  11:00:00 Tossing SU.GENERAL: 2 msgs\n");
+  WriteText("old.txt", "kept\n");
+  const Listing before = List();
+  const RunResult run = Check();
+  EXPECT_EQ(run.out, std::string(kBanner) + Cp866("Настройки: k.cfg\n"
+                                                  "Файл эх (Squish.Cfg): squish.cfg\n"
+                                                  "Период: c  0:00:00  4/07/02 по  0:00:00  5/07/02 (время UTC+04:00)\n"
+                                                  "Лог тоссера (Tovark.Log): tosser.log\n"
+                                                  "  176 байт, не сжат\n"
+                                                  "  первая запись 03/07/02 23:59, последняя 05/07/02 11:00\n"
+                                                  "  строк 4, в периоде 1\n"
+                                                  "Файл отчётов new.txt: нет, будет создан\n"
+                                                  "  A  Живые эхи: Imp kb Exp Dup\n"
+                                                  "  I  Импортировано в Эхи: kb Msg %\n"
+                                                  "  d  Мёртвые эхи: (список без таблицы)\n"
+                                                  "Файл отчётов old.txt: есть, будет дописан\n"
+                                                  "  +  дописывать, а не заменять\n"
+                                                  "  X  Дёргали AreaFix: Раз %\n"
+                                                  "Страница page.html: нет, будет создан\n"
+                                                  "  C  По дням: Imp kb Exp Dup\n"
+                                                  "Прогон пройдёт успешно.\n"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(List(), before);  // nothing created, nothing written
+}
+
+TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
+  struct Case {
+    std::string_view period;
+    std::string_view log;
+    std::vector<std::string_view> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"", "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
+       {"Предупреждение: Period не задан: прогон не сосчитает ни одной строки, а отчёты выйдут с пустым периодом"}},
+      // The tosser stopped writing two days ago.
+      {"Period 1,00:00 0,00:00\n", "02 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
+       {"Предупреждение: ни одна строка лога tosser.log не попала в период",
+        "Предупреждение: последняя запись лога tosser.log (02/07/02 10:00) старше конца периода больше чем на сутки: "
+        "тоссер перестал писать лог?"}},
+      // The last line a day and a half before the end, inside a longer period.
+      {"Period 3,00:00 0,00:00\n", "03 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
+       {"Предупреждение: последняя запись лога tosser.log (03/07/02 10:00) старше конца периода больше чем на сутки: "
+        "тоссер перестал писать лог?"}},
+      {"Period 1,00:00 0,00:00\n", "no stamp at all\n",
+       {"Предупреждение: в начале и в конце лога tosser.log нет строк с датой",
+        "Предупреждение: ни одна строка лога tosser.log не попала в период"}},
+  };
+  for (const Case& c : cases) {
+    WriteText("tosser.log", c.log);
+    Configure("Out.File.Name r.txt A\n", c.period);
+    const RunResult run = Check();
+    std::string warnings;
+    for (const std::string_view warning : c.warnings) warnings += Cp866(warning) + "\n";
+    const std::size_t first = run.out.find(Cp866("Предупреждение"));
+    const std::size_t reports = run.out.find(Cp866("Прогон"));
+    ASSERT_NE(first, std::string::npos) << c.log;
+    EXPECT_EQ(run.out.substr(first, reports - first), warnings) << c.log;
+    EXPECT_TRUE(run.out.ends_with(Cp866("Прогон пройдёт успешно, предупреждений: " +
+                                        std::to_string(c.warnings.size()) + ".\n")));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST_F(CheckTest, AMissingLogIsNamedWithTheReasonAndTheFolder) {
+  Configure("Out.File.Name r.txt A\n");
+  WriteText("k.cfg", "Tovark.Log nosuch.log\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\n");
+  const RunResult run = Check();
+  EXPECT_NE(LineOf(run, "Ошибка: не могу открыть лог nosuch.log: нет такого файла (относительно папки "), "");
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(CheckTest, OtherCommandLinesWithTKeepTheUsage) {
+  Configure("");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-t", "-c"}, {"-t", "k.cfg"}, {"-c", "k.cfg", "-t"}, {"-t", "-t"}, {"-T"}, {"-t", "-c", "k.cfg", "x"}}) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.out, std::string(kBanner) + "Usage: Kestrum [-c filename]\n") << args.size() << args.back();
+    EXPECT_EQ(run.status, 2);
+  }
+}
+
+}  // namespace
+}  // namespace kestrum::e2e
