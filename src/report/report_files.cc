@@ -73,7 +73,7 @@ void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out
 }
 
 void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
-  WriteHtmlPageStart(input.period_text, out);
+  WriteHtmlPageStart(input.period_text, input.node_name, out);
   for (const char letter : letters) {
     if (const auto table = LayOut(letter, input)) WriteHtmlReport(*table, out);
   }
@@ -101,7 +101,7 @@ std::string ReportName(char letter) {
   const AreaSet areas;
   const LinkSet links;
   StringSink console;
-  const std::optional<LaidOutTable> table = LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console});
+  const std::optional<LaidOutTable> table = LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, {}});
   std::string name;
   if (!table || table->row_count() == 0) return name;
   for (std::size_t column = 0; column < table->column_count(); ++column) {

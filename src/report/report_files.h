@@ -45,6 +45,7 @@ struct ReportInput {
   ReportOptions options;
   std::string_view period_text;  // the period's display text
   Sink& console;                 // echo of cut table cells
+  std::string_view node_name{};  // Node.Name (CP866), shown in a page's title; may be empty
 };
 
 // True for a letter of Out.File.Name: a report's, or + (append).
