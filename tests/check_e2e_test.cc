@@ -45,14 +45,16 @@ TEST_F(CheckTest, EachMistakeIsOneLineThatSaysWhereAndWhat) {
   const std::vector<Case> cases = {
       {"Out.File.Name r.txt AZ", "", "k.cfg, строка 4: Out.File.Name: нет отчёта с буквой Z; буквы отчётов: + A ",
        fails},
-      {"Out.File.Name r.txt", "", "k.cfg, строка 4: Out.File.Name: ожидается путь и буквы отчётов, например: report.txt AIE",
-       fails},
+      {"Out.File.Name r.txt", "",
+       "k.cfg, строка 4: Out.File.Name: ожидается путь и буквы отчётов, например: report.txt AIE", fails},
       {"Out.Html.Name p.html A+", "",
        "k.cfg, строка 4: Out.Html.Name: + (дописывать) не годится для страницы: она всегда пишется целиком", fails},
       {"Out.File.Name nodir/r.txt A", "", "k.cfg, строка 4: Out.File.Name: папки nodir нет", fails},
-      {"Out.File.Name r.txt A more", "", "k.cfg, строка 4: Out.File.Name: предупреждение: лишние слова \"more\" ничего не значат",
+      {"Out.File.Name r.txt A more", "",
+       "k.cfg, строка 4: Out.File.Name: предупреждение: лишние слова \"more\" ничего не значат",
        "Прогон пройдёт успешно, предупреждений: 1."},
-      {"Period 1,00:00 0,00:00 junk", "", "k.cfg, строка 4: Period: предупреждение: лишние слова \"junk\" ничего не значат",
+      {"Period 1,00:00 0,00:00 junk", "",
+       "k.cfg, строка 4: Period: предупреждение: лишние слова \"junk\" ничего не значат",
        "Прогон пройдёт успешно, предупреждений: 1."},
       {"Period 1,00", "",
        "k.cfg, строка 4: Period: ожидается Period Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
@@ -117,18 +119,22 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
     std::vector<std::string_view> warnings;
   };
   const std::vector<Case> cases = {
-      {"", "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
+      {"",
+       "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
        {"Предупреждение: Period не задан: прогон не сосчитает ни одной строки, а отчёты выйдут с пустым периодом"}},
       // The tosser stopped writing two days ago.
-      {"Period 1,00:00 0,00:00\n", "02 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
+      {"Period 1,00:00 0,00:00\n",
+       "02 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
        {"Предупреждение: ни одна строка лога tosser.log не попала в период",
         "Предупреждение: последняя запись лога tosser.log (02/07/02 10:00) старше конца периода больше чем на сутки: "
         "тоссер перестал писать лог?"}},
       // The last line a day and a half before the end, inside a longer period.
-      {"Period 3,00:00 0,00:00\n", "03 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
+      {"Period 3,00:00 0,00:00\n",
+       "03 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
        {"Предупреждение: последняя запись лога tosser.log (03/07/02 10:00) старше конца периода больше чем на сутки: "
         "тоссер перестал писать лог?"}},
-      {"Period 1,00:00 0,00:00\n", "no stamp at all\n",
+      {"Period 1,00:00 0,00:00\n",
+       "no stamp at all\n",
        {"Предупреждение: в начале и в конце лога tosser.log нет строк с датой",
         "Предупреждение: ни одна строка лога tosser.log не попала в период"}},
   };
@@ -142,8 +148,8 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
     const std::size_t reports = run.out.find(Cp866("Прогон"));
     ASSERT_NE(first, std::string::npos) << c.log;
     EXPECT_EQ(run.out.substr(first, reports - first), warnings) << c.log;
-    EXPECT_TRUE(run.out.ends_with(Cp866("Прогон пройдёт успешно, предупреждений: " +
-                                        std::to_string(c.warnings.size()) + ".\n")));
+    EXPECT_TRUE(run.out.ends_with(
+        Cp866("Прогон пройдёт успешно, предупреждений: " + std::to_string(c.warnings.size()) + ".\n")));
     EXPECT_EQ(run.status, 0);
   }
 }

@@ -51,8 +51,9 @@ constexpr std::string_view kNoStamps = "в начале и в конце лог�
 constexpr std::string_view kNoLineInPeriod = "ни одна строка лога %s не попала в период"_cp866;
 constexpr std::string_view kLogStopped =
     "последняя запись лога %s (%s) старше конца периода больше чем на сутки: тоссер перестал писать лог?"_cp866;
-constexpr std::string_view kNoPeriod = "Period не задан: прогон не сосчитает ни одной строки, а отчёты выйдут "
-                                       "с пустым периодом"_cp866;
+constexpr std::string_view kNoPeriod =
+    "Period не задан: прогон не сосчитает ни одной строки, а отчёты выйдут "
+    "с пустым периодом"_cp866;
 constexpr std::string_view kPeriodLine = "Период: %s (время UTC%c%02i:%02i)\n"_cp866;
 
 constexpr std::string_view kNoSuchFile = "нет такого файла"_cp866;
@@ -77,7 +78,7 @@ constexpr std::string_view kWouldFail = "Прогон не пройдёт: ош�
 
 // How far from each end of a log its first and last stamps are looked for.
 constexpr std::uint64_t kStampSearchBytes = std::uint64_t{1} << 20;
-constexpr std::int64_t kDay = 24 * 3600;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 // Why a file that names something cannot be opened for reading.
 std::string WhyNotReadable(const std::string& path) {
@@ -139,158 +140,192 @@ LogStamps FindStamps(const ReadOnlyFile& file, std::uint64_t size) {
   return stamps;
 }
 
-}  // namespace
+// The check's output: each problem as it is found, the warnings on what a run would
+// read together before the last line, and the last line.
+class CheckOutput {
+ public:
+  explicit CheckOutput(Sink& console) : console_(console) {}
 
-int Run::Check(const std::string& config_file) {
-  InstallHandlers();
-  report_files_.set_writing(false);
-  int errors = 0;
-  int warnings = 0;
-  const auto error = [&](std::string_view text) {
+  Sink& console() { return console_; }
+  void Error(std::string_view text) {
     Print(console_, kError, text);
-    ++errors;
-  };
-  // The warnings on what a run would read come together, before the last line.
-  std::string warned;
-  const auto warning = [&](std::string_view text) {
-    AppendFormat(warned, kWarning, {text});
-    ++warnings;
-  };
-
-  bool reading_squish = false;
-  ConfigReader reader(keywords_, console_);
-  reader.set_observer([&](const ConfigLine& line) {
-    const auto problem = [&](std::string_view text) {
-      Print(console_, kLineError, line.file_name, line.line, line.keyword, text);
-      ++errors;
-    };
-    const auto doubt = [&](std::string_view text) {
-      Print(console_, kLineWarning, line.file_name, line.line, line.keyword, text);
-      ++warnings;
-    };
-    const int index = line.entry != nullptr ? static_cast<int>(line.entry - &keywords_.entry(0)) : -1;
-    switch (line.outcome) {
-      case ConfigLine::kCannotOpen:
-        error(Format(kCannotOpenConfig, line.file_name, WhyNotReadable(line.file_name ? line.file_name : "")));
-        return;
-      case ConfigLine::kCannotRead: error(Format(kCannotReadConfig, line.file_name)); return;
-      case ConfigLine::kUnknownKeyword: problem(reading_squish ? kSquishKeyword : kUnknownKeyword); return;
-      case ConfigLine::kRefused:
-        if (index == kPeriod) {
-          switch (period_.last_problem()) {
-            case PeriodProblem::kNotRepresentable: problem(kPeriodNotRepresentable); return;
-            case PeriodProblem::kStartNotBeforeEnd: problem(kPeriodStartNotBeforeEnd); return;
-            default: problem(kPeriodForm); return;
-          }
-        }
-        if (index == kOutFileName || index == kOutHtmlName) {
-          problem(report_files_.last_refusal());
-          return;
-        }
-        problem(Format(kValueWas, line.message, line.value));
-        return;
-      case ConfigLine::kAccepted:
-        if (index == kPeriod && !period_.last_rest().empty()) doubt(Format(kTrailingWords, period_.last_rest()));
-        if ((index == kOutFileName || index == kOutHtmlName) && !report_files_.last_rest().empty()) {
-          doubt(Format(kTrailingWords, report_files_.last_rest()));
-        }
-        if (index == kTovarkLog && line.value.empty()) problem(kEmptyPath);
-        return;
-    }
-  });
-  Print(console_, kConfigHeading, config_file);
-  reader.ReadConfigFile(config_file.c_str());
-  const char* const squish = keywords_.KeywordValue(kSquishCfg);
-  Print(console_, kSquishHeading, squish);
-  reading_squish = true;
-  reader.ReadConfigFile(squish);
-
-  // The period, in the run's zone.
-  const bool has_period = keywords_.entry(kPeriod).times_set != 0;
-  if (!has_period) warning(kNoPeriod);
-  if (period_.has_window()) {
-    std::string_view text = period_.DisplayText();
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    const std::int64_t offset = UtcOffset(period_.start()).value_or(0);
-    const std::int64_t minutes = offset < 0 ? -offset / 60 : offset / 60;
-    Print(console_, kPeriodLine, text, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    ++errors_;
   }
-
-  // The log, read as the run reads it: the lines in the period counted by the run's own
-  // reading, on as many threads.
-  const char* const log_name = keywords_.KeywordValue(kTovarkLog);
-  ReadOnlyFile file;
-  std::uint64_t size = 0;
-  if (log_name == nullptr) {
-    error(kNoLog);
-  } else if (*log_name == '\0') {
-    // Told at its line already.
-  } else if (!file.Open(log_name)) {
-    error(Format(kCannotOpenLog, log_name, WhyNotReadable(log_name)));
-  } else {
-    Print(console_, kLogHeading, log_name);
-    const bool sized = file.Size(&size);
-    if (sized) Print(console_, kLogSize, size);
-    const LogStamps stamps = sized ? FindStamps(file, size) : LogStamps{};
-    if (stamps.first && stamps.last) {
-      Print(console_, kLogStamps, LocalText(*stamps.first), LocalText(*stamps.last));
-    }
-
-    counts_ = LineCounts{};
-    LogTally tally{period_, areas_, links_, counts_, nullptr};
-    bool read = false;
-    bool done = false;
-    if (sized && log_threads_ > 1 && size >= 2 * kLogChunkSize && size <= TextReader::kMaxOffset) {
-      const ChunkedReading chunked = ReadLogInChunks(file, size, kLogChunkSize, log_threads_, tally);
-      done = chunked.outcome != ChunkedReading::kGoOnAlone;
-      read = chunked.outcome == ChunkedReading::kComplete;
-    }
-    if (!done) {
-      TextReader log;
-      log.Open(file);
-      read = ReadLogAlone(log, tally, [](LineUse, std::string_view, std::string_view) {});
-    }
-    if (!read) {
-      error(Format(kCannotReadLog, log_name));
+  void Warning(std::string_view text) {
+    AppendFormat(warned_, kWarning, {text});
+    ++warnings_;
+  }
+  void LineError(const ConfigLine& line, std::string_view text) {
+    Print(console_, kLineError, line.file_name, line.line, line.keyword, text);
+    ++errors_;
+  }
+  void LineWarning(const ConfigLine& line, std::string_view text) {
+    Print(console_, kLineWarning, line.file_name, line.line, line.keyword, text);
+    ++warnings_;
+  }
+  // The warnings and the last line; answers the exit status.
+  int Finish() {
+    console_.Write(warned_);
+    if (errors_ != 0) {
+      Print(console_, kWouldFail, errors_);
+    } else if (warnings_ != 0) {
+      Print(console_, kWouldSucceedWarned, warnings_);
     } else {
-      Print(console_, kLogLines, counts_.read, counts_.in_period);
-      if (sized && !stamps.first && !stamps.last && counts_.read != 0) warning(Format(kNoStamps, log_name));
-      if (period_.has_window() && counts_.in_period == 0) warning(Format(kNoLineInPeriod, log_name));
-      if (period_.has_window() && stamps.last) {
-        const std::optional<std::int64_t> last = LocalToCalendar(*stamps.last);
-        if (last && *last < period_.end() - kDay) warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
-      }
+      console_.Write(kWouldSucceed);
     }
+    return errors_ != 0 ? kExitFailure : kExitOk;
   }
 
-  // The report files and pages, each with its letters.
-  const std::vector<ReportFiles::Accepted> files = report_files_.Files();
-  if (files.empty()) warning(kNoReportFiles);
+ private:
+  Sink& console_;
+  int errors_ = 0;
+  int warnings_ = 0;
+  std::string warned_;
+};
+
+// What the run's handlers know of a line's keyword: why they refused it, what they left.
+struct Handlers {
+  const ReportPeriod& period;
+  const ReportFiles& report_files;
+};
+
+// What is wrong with a line that a handler refused, and what it expects.
+std::string WhyRefused(const ConfigLine& line, int index, const Handlers& handlers) {
+  if (index == kPeriod) {
+    switch (handlers.period.last_problem()) {
+      case PeriodProblem::kNotRepresentable: return std::string(kPeriodNotRepresentable);
+      case PeriodProblem::kStartNotBeforeEnd: return std::string(kPeriodStartNotBeforeEnd);
+      default: return std::string(kPeriodForm);
+    }
+  }
+  if (index == kOutFileName || index == kOutHtmlName) return handlers.report_files.last_refusal();
+  return Format(kValueWas, line.message, line.value);
+}
+
+// Says what is wrong or doubtful about a line that the reader handed on (index: its
+// keyword's, or -1).
+void ExplainLine(const ConfigLine& line, int index, bool squish, const Handlers& handlers, CheckOutput& out) {
+  switch (line.outcome) {
+    case ConfigLine::kCannotOpen: {
+      const std::string name = line.file_name != nullptr ? line.file_name : "";
+      out.Error(Format(kCannotOpenConfig, name, WhyNotReadable(name)));
+      return;
+    }
+    case ConfigLine::kCannotRead: out.Error(Format(kCannotReadConfig, line.file_name)); return;
+    case ConfigLine::kUnknownKeyword: out.LineError(line, squish ? kSquishKeyword : kUnknownKeyword); return;
+    case ConfigLine::kRefused: out.LineError(line, WhyRefused(line, index, handlers)); return;
+    case ConfigLine::kAccepted: break;
+  }
+  std::string_view rest;
+  if (index == kPeriod) rest = handlers.period.last_rest();
+  if (index == kOutFileName || index == kOutHtmlName) rest = handlers.report_files.last_rest();
+  if (!rest.empty()) out.LineWarning(line, Format(kTrailingWords, rest));
+  if (index == kTovarkLog && line.value.empty()) out.LineError(line, kEmptyPath);
+}
+
+// The period as the header shows it, with the zone's offset at its start.
+void ShowPeriod(const ReportPeriod& period, Sink& console) {
+  std::string_view text = period.DisplayText();
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  const std::int64_t offset = UtcOffset(period.start()).value_or(0);
+  const std::int64_t minutes = offset < 0 ? -offset / 60 : offset / 60;
+  Print(console, kPeriodLine, text, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+// Reads the whole log into the tally as a run reads it: in chunks on several threads
+// when it is long. False when it could not be read.
+bool ReadWholeLog(const ReadOnlyFile& file, std::optional<std::uint64_t> size, unsigned threads, LogTally& tally) {
+  if (size && threads > 1 && *size >= 2 * Run::kLogChunkSize && *size <= TextReader::kMaxOffset) {
+    const ChunkedReading chunked = ReadLogInChunks(file, *size, Run::kLogChunkSize, threads, tally);
+    if (chunked.outcome != ChunkedReading::kGoOnAlone) return chunked.outcome == ChunkedReading::kComplete;
+  }
+  TextReader log;
+  log.Open(file);
+  return ReadLogAlone(log, tally, [](LineUse, std::string_view, std::string_view) {});
+}
+
+// The log that a run would read: its size, its stamps, its lines in the period, and the
+// warnings they call for.
+void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutput& out) {
+  ReadOnlyFile file;
+  if (log_name == nullptr) {
+    out.Error(kNoLog);
+    return;
+  }
+  if (*log_name == '\0') return;  // told at its line
+  if (!file.Open(log_name)) {
+    out.Error(Format(kCannotOpenLog, log_name, WhyNotReadable(log_name)));
+    return;
+  }
+  Print(out.console(), kLogHeading, log_name);
+  std::uint64_t bytes = 0;
+  const std::optional<std::uint64_t> size = file.Size(&bytes) ? std::optional(bytes) : std::nullopt;
+  const LogStamps stamps = size ? FindStamps(file, *size) : LogStamps{};
+  if (size) Print(out.console(), kLogSize, *size);
+  if (stamps.first && stamps.last) {
+    Print(out.console(), kLogStamps, LocalText(*stamps.first), LocalText(*stamps.last));
+  }
+  if (!ReadWholeLog(file, size, threads, tally)) {
+    out.Error(Format(kCannotReadLog, log_name));
+    return;
+  }
+  Print(out.console(), kLogLines, tally.counts.read, tally.counts.in_period);
+  if (size && !stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  if (!tally.period.has_window()) return;
+  if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
+  const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
+  if (last && *last < tally.period.end() - kDay) out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
+}
+
+// Each report file and page: what its path names and its letters' reports.
+void ShowReportFiles(const ReportFiles& report_files, CheckOutput& out) {
+  const std::vector<ReportFiles::Accepted> files = report_files.Files();
+  if (files.empty()) out.Warning(kNoReportFiles);
   for (const ReportFiles::Accepted& accepted : files) {
     std::string_view state = kWillBeCreated;
-    const bool appends = accepted.letters.find('+') != std::string_view::npos;
     if (accepted.target == ReportTarget::kDevice) {
       state = kDevice;
     } else if (accepted.letters.find_first_not_of('+') == std::string_view::npos) {
       state = kNothingAdded;
     } else if (accepted.target == ReportTarget::kExisting) {
-      state = appends ? kWillBeAppended : kWillBeReplaced;
+      state = accepted.letters.find('+') != std::string_view::npos ? kWillBeAppended : kWillBeReplaced;
     }
-    Print(console_, accepted.page ? kReportPage : kReportFile, accepted.path, state);
-    for (const char letter : accepted.letters) Print(console_, kLetterLine, letter, ReportName(letter));
+    Print(out.console(), accepted.page ? kReportPage : kReportFile, accepted.path, state);
+    for (const char letter : accepted.letters) Print(out.console(), kLetterLine, letter, ReportName(letter));
   }
+}
 
-  console_.Write(warned);
-  if (errors != 0) {
-    Print(console_, kWouldFail, errors);
-  } else if (warnings != 0) {
-    Print(console_, kWouldSucceedWarned, warnings);
-  } else {
-    console_.Write(kWouldSucceed);
-  }
+}  // namespace
+
+int Run::Check(const std::string& config_file) {
+  InstallHandlers();
+  report_files_.set_writing(false);
+  CheckOutput out(console_);
+
+  bool squish = false;
+  ConfigReader reader(keywords_, console_);
+  reader.set_observer([&](const ConfigLine& line) {
+    const int index = line.entry != nullptr ? static_cast<int>(line.entry - &keywords_.entry(0)) : -1;
+    ExplainLine(line, index, squish, Handlers{period_, report_files_}, out);
+  });
+  Print(console_, kConfigHeading, config_file);
+  reader.ReadConfigFile(config_file.c_str());
+  const char* const squish_file = keywords_.KeywordValue(kSquishCfg);
+  Print(console_, kSquishHeading, squish_file);
+  squish = true;
+  reader.ReadConfigFile(squish_file);
+
+  if (keywords_.entry(kPeriod).times_set == 0) out.Warning(kNoPeriod);
+  if (period_.has_window()) ShowPeriod(period_, console_);
+  counts_ = LineCounts{};
+  LogTally tally{period_, areas_, links_, counts_, nullptr};
+  ShowLog(keywords_.KeywordValue(kTovarkLog), tally, log_threads_, out);
+  ShowReportFiles(report_files_, out);
+
+  const int status = out.Finish();
   keywords_.FreeKeywordValues();
   report_files_.CloseReportFiles(console_);
-  return errors != 0 ? kExitFailure : kExitOk;
+  return status;
 }
 
 }  // namespace kestrum

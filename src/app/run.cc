@@ -101,8 +101,12 @@ int Run::Main(const std::vector<std::string>& args) {
 
   console_.Write(kWritingOutput);
   const char* const node_name = keywords_.KeywordValue(kNodeName);
-  const ReportInput input{areas_,           links_,   times_ ? &*times_ : nullptr,
-                          Options(),        period_.DisplayText(), console_,
+  const ReportInput input{areas_,
+                          links_,
+                          times_ ? &*times_ : nullptr,
+                          Options(),
+                          period_.DisplayText(),
+                          console_,
                           node_name != nullptr ? node_name : ""};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);

@@ -39,8 +39,8 @@ struct ConfigLine {
   Outcome outcome = kAccepted;
   const char* file_name = nullptr;
   std::int64_t line = 0;
-  std::string_view keyword;     // as written
-  std::string_view value;       // as stored
+  std::string_view keyword;       // as written
+  std::string_view value;         // as stored
   KeywordEntry* entry = nullptr;  // the table's entry, when the keyword is known
   const char* message = nullptr;  // the handler's refusal
 };

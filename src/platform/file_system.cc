@@ -132,7 +132,8 @@ bool MayWrite(const std::string& path) {
 PathKind KindOfPath(const std::string& path) {
   struct stat info {};
   if (path.empty()) return PathKind::kMissing;
-  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnknown;
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnknown;
   if (S_ISREG(info.st_mode)) return PathKind::kFile;
   return S_ISDIR(info.st_mode) ? PathKind::kFolder : PathKind::kOther;
 }

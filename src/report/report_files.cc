@@ -6,8 +6,8 @@
 
 #include "platform/cp866.h"
 #include "platform/file_lock.h"
-#include "platform/file_system.h"
 #include "platform/file_replacement.h"
+#include "platform/file_system.h"
 #include "platform/format.h"
 #include "report/area_reports.h"
 #include "report/box_table.h"
@@ -202,8 +202,7 @@ const char* ReportFiles::Accept(std::string_view value, bool page) {
     }
   }
   last_rest_ = scan.rest();
-  files_.push_back(
-      ReportFile{std::string(path), std::string(letters), std::move(stream), page, false, false, target});
+  files_.push_back(ReportFile{std::string(path), std::string(letters), std::move(stream), page, false, false, target});
   return nullptr;
 }
 
