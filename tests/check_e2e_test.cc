@@ -1,6 +1,7 @@
 // End-to-end tests of kestrum -t: one line for each mistake, saying where and what is
 // expected; what a run would read and write; the warnings on hand-made logs; an exit
 // status that tells whether a run would succeed; and no file created or changed.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ TEST_F(CheckTest, EachMistakeIsOneLineThatSaysWhereAndWhat) {
     EXPECT_EQ(run.status, c.last == fails ? 1 : 0) << c.line << c.squish;
     WriteText("squish.cfg", "EchoArea SU.GENERAL C:\\Q\n");
   }
+  // A Debug file that cannot be created, where a folder has its name.
+  std::filesystem::create_directory(Path("f2.txt"));
+  Configure("Debug Yes\n");
+  const RunResult run = Check();
+  EXPECT_EQ(LineOf(run, "Ошибка: Debug"),
+            Cp866("Ошибка: Debug: файл f2.txt в текущей папке нельзя создать или записать"));
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(CheckTest, ShowsWhatARunWouldReadAndWriteAndChangesNothing) {

@@ -72,6 +72,9 @@ constexpr std::string_view kNothingAdded = "только +: ничего не д
 constexpr std::string_view kLetterLine = "  %c  %s\n";
 constexpr std::string_view kNoReportFiles = "ни одного Out.File.Name и Out.Html.Name: прогон не запишет отчётов"_cp866;
 
+constexpr std::string_view kDebugFileUnwritable = "Debug: файл %s в текущей папке нельзя создать или записать"_cp866;
+constexpr std::array<const char*, 3> kDebugFiles = {"f1.txt", "f2.txt", "f3.txt"};
+
 constexpr std::string_view kWouldSucceed = "Прогон пройдёт успешно.\n"_cp866;
 constexpr std::string_view kWouldSucceedWarned = "Прогон пройдёт успешно, предупреждений: %i.\n"_cp866;
 constexpr std::string_view kWouldFail = "Прогон не пройдёт: ошибок: %i.\n"_cp866;
@@ -277,6 +280,15 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   if (last && *last < tally.period.end() - kDay) out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
 }
 
+// With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.
+void CheckDebugFiles(CheckOutput& out) {
+  for (const char* name : kDebugFiles) {
+    const PathKind kind = KindOfPath(name);
+    const bool writable = kind == PathKind::kMissing ? MayWrite(".") : kind != PathKind::kFolder && MayWrite(name);
+    if (!writable) out.Error(Format(kDebugFileUnwritable, name));
+  }
+}
+
 // Each report file and page: what its path names and its letters' reports.
 void ShowReportFiles(const ReportFiles& report_files, CheckOutput& out) {
   const std::vector<ReportFiles::Accepted> files = report_files.Files();
@@ -321,6 +333,7 @@ int Run::Check(const std::string& config_file) {
   LogTally tally{period_, areas_, links_, counts_, nullptr};
   ShowLog(keywords_.KeywordValue(kTovarkLog), tally, log_threads_, out);
   ShowReportFiles(report_files_, out);
+  if (keywords_.KeywordInt(kDebug) != 0) CheckDebugFiles(out);
 
   const int status = out.Finish();
   keywords_.FreeKeywordValues();
