@@ -39,7 +39,7 @@ TEST_F(CheckTest, EachMistakeIsOneLineThatSaysWhereAndWhat) {
   struct Case {
     std::string_view line;      // line 4 of k.cfg
     std::string_view squish;    // the Squish file, when not the usual one
-    std::string_view expected;  // the line -t prints, or its start
+    std::string_view expected;  // the line -t prints (ending in a newline), or its start
     std::string_view last;      // the last line
   };
   const std::string_view fails = "Прогон не пройдёт: ошибок: 1.";
@@ -69,15 +69,20 @@ TEST_F(CheckTest, EachMistakeIsOneLineThatSaysWhereAndWhat) {
        "squish.cfg, строка 2: Address: не строка эхи: это ключевое слово полного конфига Squish? Файл одних строк эх "
        "делает kestrum-post -q squish.cfg -w ФАЙЛ, его и назовите в Squish.Cfg",
        fails},
+      // The hint comes once.
+      {"", "Address 2:5020/1\nOrigin A node\n", "squish.cfg, строка 2: Origin: не строка эхи\n",
+       "Прогон не пройдёт: ошибок: 2."},
   };
   for (const Case& c : cases) {
     if (!c.squish.empty()) WriteText("squish.cfg", c.squish);
     Configure(std::string(c.line) + "\nOut.File.Name ok.txt A\n");
     const RunResult run = Check();
     const std::string line = LineOf(run, c.expected.substr(0, c.expected.find(": ", c.expected.find(": ") + 2)));
-    EXPECT_EQ(line.substr(0, Cp866(c.expected).size()), Cp866(c.expected)) << c.line << c.squish;
+    // An expected text that ends in a newline is the whole line, any other its start.
+    EXPECT_EQ(c.expected.ends_with('\n') ? line + "\n" : line.substr(0, Cp866(c.expected).size()), Cp866(c.expected))
+        << c.line << c.squish;
     EXPECT_TRUE(run.out.ends_with(Cp866(c.last) + "\n")) << c.line << c.squish;
-    EXPECT_EQ(run.status, c.last == fails ? 1 : 0) << c.line << c.squish;
+    EXPECT_EQ(run.status, c.last.starts_with("Прогон не пройдёт") ? 1 : 0) << c.line << c.squish;
     WriteText("squish.cfg", "EchoArea SU.GENERAL C:\\Q\n");
   }
   // A Debug file that cannot be created, where a folder has its name.

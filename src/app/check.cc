@@ -31,6 +31,7 @@ constexpr std::string_view kUnknownKeyword = "неизвестное ключе�
 constexpr std::string_view kSquishKeyword =
     "не строка эхи: это ключевое слово полного конфига Squish? Файл одних строк эх делает "
     "kestrum-post -q squish.cfg -w ФАЙЛ, его и назовите в Squish.Cfg"_cp866;
+constexpr std::string_view kSquishKeywordAgain = "не строка эхи"_cp866;
 constexpr std::string_view kValueWas = "%s (значение \"%s\")"_cp866;
 constexpr std::string_view kPeriodForm =
     "ожидается Period Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
@@ -205,9 +206,13 @@ std::string WhyRefused(const ConfigLine& line, int index, const Handlers& handle
   return Format(kValueWas, line.message, line.value);
 }
 
+// Which file is read: the configuration, or the Squish file before or after its first
+// line of another keyword than an area's, which alone gets the hint.
+enum class Reading { kConfig, kSquish, kSquishHinted };
+
 // Says what is wrong or doubtful about a line that the reader handed on (index: its
 // keyword's, or -1).
-void ExplainLine(const ConfigLine& line, int index, bool squish, const Handlers& handlers, CheckOutput& out) {
+void ExplainLine(const ConfigLine& line, int index, Reading& reading, const Handlers& handlers, CheckOutput& out) {
   switch (line.outcome) {
     case ConfigLine::kCannotOpen: {
       const std::string name = line.file_name != nullptr ? line.file_name : "";
@@ -215,7 +220,14 @@ void ExplainLine(const ConfigLine& line, int index, bool squish, const Handlers&
       return;
     }
     case ConfigLine::kCannotRead: out.Error(Format(kCannotReadConfig, line.file_name)); return;
-    case ConfigLine::kUnknownKeyword: out.LineError(line, squish ? kSquishKeyword : kUnknownKeyword); return;
+    case ConfigLine::kUnknownKeyword:
+      if (reading == Reading::kConfig) {
+        out.LineError(line, kUnknownKeyword);
+      } else {
+        out.LineError(line, reading == Reading::kSquish ? kSquishKeyword : kSquishKeywordAgain);
+        reading = Reading::kSquishHinted;
+      }
+      return;
     case ConfigLine::kRefused: out.LineError(line, WhyRefused(line, index, handlers)); return;
     case ConfigLine::kAccepted: break;
   }
@@ -314,17 +326,17 @@ int Run::Check(const std::string& config_file) {
   report_files_.set_writing(false);
   CheckOutput out(console_);
 
-  bool squish = false;
+  Reading reading = Reading::kConfig;
   ConfigReader reader(keywords_, console_);
   reader.set_observer([&](const ConfigLine& line) {
     const int index = line.entry != nullptr ? static_cast<int>(line.entry - &keywords_.entry(0)) : -1;
-    ExplainLine(line, index, squish, Handlers{period_, report_files_}, out);
+    ExplainLine(line, index, reading, Handlers{period_, report_files_}, out);
   });
   Print(console_, kConfigHeading, config_file);
   reader.ReadConfigFile(config_file.c_str());
   const char* const squish_file = keywords_.KeywordValue(kSquishCfg);
   Print(console_, kSquishHeading, squish_file);
-  squish = true;
+  reading = Reading::kSquish;
   reader.ReadConfigFile(squish_file);
 
   if (keywords_.entry(kPeriod).times_set == 0) out.Warning(kNoPeriod);
