@@ -3,6 +3,7 @@
 // status that tells whether a run would succeed; and no file created or changed.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -173,6 +174,21 @@ TEST_F(CheckTest, AMissingLogIsNamedWithTheReasonAndTheFolder) {
   const RunResult run = Check();
   EXPECT_NE(LineOf(run, "Ошибка: не могу открыть лог nosuch.log: нет такого файла (относительно папки "), "");
   EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(CheckTest, ACompressedLogIsToldByItsFirstBytes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {{"\x1F\x8B\x08\x00", "gzip"},
+                                                                 {std::string_view("\xFD"
+                                                                                   "7zXZ\0",
+                                                                                   6),
+                                                                  "xz"},
+                                                                 {"BZh9", "bzip2"}};
+  for (const auto& [bytes, name] : cases) {
+    WriteRaw("tosser.log", bytes);
+    Configure("Out.File.Name r.txt A\n");
+    EXPECT_EQ(LineOf(Check(), "  " + std::to_string(bytes.size()) + " байт"),
+              Cp866("  " + std::to_string(bytes.size()) + " байт, сжат " + std::string(name)));
+  }
 }
 
 TEST_F(CheckTest, OtherCommandLinesWithTKeepTheUsage) {

@@ -42,7 +42,9 @@ constexpr std::string_view kTrailingWords = "лишние слова \"%s\" ни
 constexpr std::string_view kEmptyPath = "пустое значение: нужно имя файла"_cp866;
 
 constexpr std::string_view kLogHeading = "Лог тоссера (Tovark.Log): %s\n"_cp866;
-constexpr std::string_view kLogSize = "  %llu байт, не сжат\n"_cp866;
+constexpr std::string_view kLogSize = "  %llu байт, %s\n"_cp866;
+constexpr std::string_view kNotCompressed = "не сжат"_cp866;
+constexpr std::string_view kCompressed = "сжат %s"_cp866;
 constexpr std::string_view kLogStamps = "  первая запись %s, последняя %s\n"_cp866;
 constexpr std::string_view kLogLines = "  строк %lu, в периоде %lu\n"_cp866;
 constexpr std::string_view kNoLog = "Tovark.Log не задан: прогону нечего читать"_cp866;
@@ -111,6 +113,28 @@ std::string LocalText(std::int64_t local) {
   const std::int64_t minutes = (local - day * kDay) / 60;
   const CivilDate date = DateOfDay(day);
   return Format("%02i/%02i/%02lld %02lld:%02lld", date.day, date.month, date.year % 100, minutes / 60, minutes % 60);
+}
+
+// The compression format that a file's first bytes name, or empty for none known.
+std::string_view CompressionOf(const ReadOnlyFile& file) {
+  struct Magic {
+    std::string_view bytes;
+    std::string_view name;
+  };
+  static constexpr Magic kMagics[] = {{"\x1F\x8B", "gzip"},
+                                      {std::string_view("\xFD"
+                                                        "7zXZ\0",
+                                                        6),
+                                       "xz"},
+                                      {"\x28\xB5\x2F\xFD", "zstd"},
+                                      {"BZh", "bzip2"}};
+  char head[6] = {};
+  const std::ptrdiff_t got = file.ReadAt(0, head, sizeof head);
+  const std::string_view start(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+  for (const Magic& magic : kMagics) {
+    if (start.starts_with(magic.bytes)) return magic.name;
+  }
+  return {};
 }
 
 // The first and the last stamp within kStampSearchBytes of the log's ends.
@@ -248,10 +272,10 @@ void ShowPeriod(const ReportPeriod& period, Sink& console) {
 }
 
 // Reads the whole log into the tally as a run reads it: in chunks on several threads
-// when it is long. False when it could not be read.
-bool ReadWholeLog(const ReadOnlyFile& file, std::optional<std::uint64_t> size, unsigned threads, LogTally& tally) {
-  if (size && threads > 1 && *size >= 2 * Run::kLogChunkSize && *size <= TextReader::kMaxOffset) {
-    const ChunkedReading chunked = ReadLogInChunks(file, *size, Run::kLogChunkSize, threads, tally);
+// when it is long (size: 0 when unknown). False when it could not be read.
+bool ReadWholeLog(const ReadOnlyFile& file, std::uint64_t size, unsigned threads, LogTally& tally) {
+  if (threads > 1 && size >= 2 * Run::kLogChunkSize && size <= TextReader::kMaxOffset) {
+    const ChunkedReading chunked = ReadLogInChunks(file, size, Run::kLogChunkSize, threads, tally);
     if (chunked.outcome != ChunkedReading::kGoOnAlone) return chunked.outcome == ChunkedReading::kComplete;
   }
   TextReader log;
@@ -273,10 +297,14 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
     return;
   }
   Print(out.console(), kLogHeading, log_name);
-  std::uint64_t bytes = 0;
-  const std::optional<std::uint64_t> size = file.Size(&bytes) ? std::optional(bytes) : std::nullopt;
-  const LogStamps stamps = size ? FindStamps(file, *size) : LogStamps{};
-  if (size) Print(out.console(), kLogSize, *size);
+  std::uint64_t size = 0;
+  const bool sized = file.Size(&size);
+  const LogStamps stamps = sized ? FindStamps(file, size) : LogStamps{};
+  const std::string_view compression = CompressionOf(file);
+  if (sized) {
+    Print(out.console(), kLogSize, size,
+          compression.empty() ? std::string(kNotCompressed) : Format(kCompressed, compression));
+  }
   if (stamps.first && stamps.last) {
     Print(out.console(), kLogStamps, LocalText(*stamps.first), LocalText(*stamps.last));
   }
@@ -285,7 +313,7 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
     return;
   }
   Print(out.console(), kLogLines, tally.counts.read, tally.counts.in_period);
-  if (size && !stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  if (sized && !stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
   if (!tally.period.has_window()) return;
   if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
@@ -350,6 +378,7 @@ int Run::Check(const std::string& config_file) {
   const int status = out.Finish();
   keywords_.FreeKeywordValues();
   report_files_.CloseReportFiles(console_);
+  report_files_.set_writing(true);
   return status;
 }
 
