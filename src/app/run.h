@@ -58,6 +58,10 @@ class Run {
   ReportOptions Options() const;
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
   bool ReadLog();
+  // A log of one plain file: read in chunks when long, else line by line.
+  bool ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name);
+  // A log of several files or a compressed one, in the order OrderLogFiles gives them.
+  bool ReadLogSet(const std::vector<LogFile>& files, LogTally& tally);
   // The day and hour figures without the areas no report lists (TakeOutUnlistedAreas),
   // the log read up to end; false, naming the log, when it could not be read again.
   bool TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name);
