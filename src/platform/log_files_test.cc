@@ -3,7 +3,6 @@
 #include "platform/log_files.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <random>
@@ -16,23 +15,9 @@
 namespace kestrum {
 namespace {
 
+using testing_support::GzipMember;
 using testing_support::WriteBytes;
 using LogFilesTest = testing_support::TempFolderTest;
-
-// One gzip member of the bytes, as zlib's deflate writes it.
-std::string GzipMember(std::string_view bytes) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // Every line of the file, as the reader hands them out, and the failure it ended with.
 struct ReadBack {
