@@ -165,6 +165,21 @@ TEST_F(LogSetsTest, ARotationUnderWayIsReadOnceAndSaidSo) {
   EXPECT_EQ(ReadRaw("r.lst"), report);
 }
 
+TEST_F(LogSetsTest, ALineEndsWithItsFile) {
+  // The older file ends without a newline: its last line ends there, in the counts and in
+  // the debug files alike, and is never joined with the first line of the next file.
+  WriteRaw("a.log", "04 Jul 02  10:00:00 SU.GENERAL: toss - 2 (20 bytes)\r\n04 Jul 02  10:01:00 Tossing mail...");
+  WriteRaw("b.log", "04 Jul 02  11:00:00 RU.LINUX: toss - 1 (10 bytes)\r\n04 Jul 02  11:01:00 Tossing mail...");
+  Shell("gzip b.log");
+  const RunResult run = RunWith("?.log*", true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string(kBanner) + "Parsing k.cfg... Done.\nParsing LOG... Done.\nWriting output files... Done.\n" +
+                         Cp866("Всего из лога прочитано  4 строк\nПопало в заданный период 4 строк\n"
+                               "Содержали информацию об эхах  2 строк\nСодержали информацию о линках 0 строк\n"));
+  EXPECT_EQ(ReadRaw("f1.txt"), "SU.GENERAL: toss - 2 (20 bytes)\r\nRU.LINUX: toss - 1 (10 bytes)\r\n");
+  EXPECT_EQ(ReadRaw("f3.txt"), "04 Jul 02  10:01:00 Tossing mail...\r\n04 Jul 02  11:01:00 Tossing mail...");
+}
+
 TEST_F(LogSetsTest, ADecompressionBombIsReadInBoundedMemory) {
   KESTRUM_SKIP_ON_WINDOWS("the memory of wine's processes is not kestrum's");
   // 256 MiB of log lines, a thousandth of that compressed: memory does not follow.

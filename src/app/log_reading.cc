@@ -251,6 +251,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
 }
 
 void OrderLogFiles(std::vector<LogFile>* files) {
+  if (files->size() < 2) return;
   // A log's first lines may be a rotator's notes or a long line's pieces; a stamp is
   // looked for in the first thousand.
   constexpr int kLinesSearched = 1000;

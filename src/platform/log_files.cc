@@ -6,10 +6,10 @@
 #include "platform/cp866.h"
 #include "platform/gzip_stream.h"
 
-#include "platform/file_system.h"
-
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/file_system.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -53,9 +53,13 @@ std::size_t NameStart(std::string_view path) {
 // Opens one file and tells its format by its first bytes; false when it cannot be opened
 // or read.
 bool OpenOne(const std::string& path, bool regular_only, std::vector<LogFile>* files) {
+#if !defined(_WIN32)
   // A pattern's matches are regular files: told before opening, so that a pipe that
-  // matches is never waited on.
-  if (regular_only && !FileSize(path)) return true;
+  // matches is never waited on. One that has gone since it was listed cannot be opened.
+  struct stat status {};
+  if (regular_only && ::stat(path.c_str(), &status) != 0) return false;
+  if (regular_only && !S_ISREG(status.st_mode)) return true;
+#endif
   LogFile log;
   log.path = path;
   log.file = std::make_unique<ReadOnlyFile>();
