@@ -32,7 +32,8 @@ class LogSetsTest : public E2eTest {
       std::string part;
       for (int minute = 0; minute < 300; minute += 7) {
         char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d Jul 02  %02d:%02d:%02d ", day, 8 + minute / 60, minute % 60, minute % 50);
+        std::snprintf(stamp, sizeof stamp, "%02d Jul 02  %02d:%02d:%02d ", day, 8 + minute / 60, minute % 60,
+                      minute % 50);
         const std::string_view area = areas[static_cast<std::size_t>((day + minute / 7) % day)];
         part += std::string(stamp) + std::string(area) + ": toss - 3 (" + std::to_string(100 * (minute % 4)) +
                 " bytes), dupes - 1, sent - 2\n";
@@ -126,8 +127,7 @@ TEST_F(LogSetsTest, DamagedOrRefusedFilesEndTheRunAndKeepTheReports) {
        "tosser.log.2.gz", "повреждён: неверная контрольная сумма"},
       {"cp good.gz tosser.log.2.gz && echo garbage >> tosser.log.2.gz", "tosser.log.2.gz",
        "повреждён: после сжатых данных лишние байты"},
-      {"gunzip -c good.gz | xz > tosser.log.2.xz", "tosser.log.2.xz",
-       "сжат форматом xz, такие файлы не читаются"},
+      {"gunzip -c good.gz | xz > tosser.log.2.xz", "tosser.log.2.xz", "сжат форматом xz, такие файлы не читаются"},
   };
   WriteRaw("r.lst", "the report of the night before\r\n");
   for (const Case& c : cases) {
@@ -173,7 +173,8 @@ TEST_F(LogSetsTest, ALineEndsWithItsFile) {
   Shell("gzip b.log");
   const RunResult run = RunWith("?.log*", true);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string(kBanner) + "Parsing k.cfg... Done.\nParsing LOG... Done.\nWriting output files... Done.\n" +
+  EXPECT_EQ(run.out, std::string(kBanner) +
+                         "Parsing k.cfg... Done.\nParsing LOG... Done.\nWriting output files... Done.\n" +
                          Cp866("Всего из лога прочитано  4 строк\nПопало в заданный период 4 строк\n"
                                "Содержали информацию об эхах  2 строк\nСодержали информацию о линках 0 строк\n"));
   EXPECT_EQ(ReadRaw("f1.txt"), "SU.GENERAL: toss - 2 (20 bytes)\r\nRU.LINUX: toss - 1 (10 bytes)\r\n");

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -256,7 +256,8 @@ TEST_F(ChunkedReadingTest, TheFilesOfASetReadAsTheOneFileOfAllTheirLines) {
       ASSERT_TRUE(files.back()->Open(name));
       sources.push_back({files.back().get(), gzip, part.size()});
     }
-    for (const auto& [chunk_size, threads] : {std::pair{97ULL, 3U}, std::pair{4096ULL, 2U}, std::pair{1ULL << 20, 1U}}) {
+    for (const auto& [chunk_size, threads] :
+         {std::pair{97ULL, 3U}, std::pair{4096ULL, 2U}, std::pair{1ULL << 20, 1U}}) {
       AreaSet areas;
       LinkSet links;
       LineCounts counts;
