@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "stats/log_stamp.h"
-
 namespace kestrum {
 
 namespace {
@@ -265,7 +263,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
   return reading;
 }
 
-void OrderLogFiles(std::vector<LogFile>* files) {
+void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order) {
   if (files->size() < 2) return;
   // A log's first lines may be a rotator's notes or a long line's pieces; a stamp is
   // looked for in the first thousand.
@@ -277,7 +275,7 @@ void OrderLogFiles(std::vector<LogFile>* files) {
     (*files)[i].OpenLines(&reader);
     std::string_view line;
     for (int n = 0; n < kLinesSearched && reader.ReadLine(LOG_LINE_SIZE - 1, &line); ++n) {
-      if (const std::optional<std::int64_t> stamp = StampOrder(line)) {
+      if (const std::optional<std::int64_t> stamp = stamp_order(line)) {
         key = *stamp;
         break;
       }
