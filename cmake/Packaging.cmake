@@ -119,14 +119,14 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS crashmail)
 # The scheduling examples mail the console text to root when a run fails, and a fresh
 # Debian has no mail program.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bsd-mailx | mailx")
-# The program needs the C and C++ runtime only (kestrum-post's awk, iconv and find are
-# on every Debian system). dpkg-shlibdeps works the library dependencies out from the
+# The program needs the C and C++ runtime and zlib only (kestrum-post's awk, iconv and
+# find are on every Debian system). dpkg-shlibdeps works the library dependencies out from the
 # binary and adds them; without it the package names the runtime libraries itself.
 find_program(KESTRUM_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KESTRUM_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
 endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 include(CPack)
