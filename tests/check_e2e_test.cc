@@ -1,6 +1,7 @@
 // End-to-end tests of kestrum -t: one line for each mistake, saying where and what is
 // expected; what a run would read and write; the warnings on hand-made logs; an exit
 // status that tells whether a run would succeed; and no file created or changed.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -182,13 +183,48 @@ TEST_F(CheckTest, ACompressedLogIsToldByItsFirstBytes) {
                                                                                    "7zXZ\0",
                                                                                    6),
                                                                   "xz"},
-                                                                 {"BZh9", "bzip2"}};
+                                                                 {"BZh91AY&SY", "bzip2"}};
   for (const auto& [bytes, name] : cases) {
     WriteRaw("tosser.log", bytes);
     Configure("Out.File.Name r.txt A\n");
     EXPECT_EQ(LineOf(Check(), "  " + std::to_string(bytes.size()) + " байт"),
               Cp866("  " + std::to_string(bytes.size()) + " байт, сжат " + std::string(name)));
   }
+}
+
+TEST_F(CheckTest, EachFileOfALogSetIsShownAndADamagedOneIsAnError) {
+  WriteText("tosser.log.2", "03 Jul 02  10:00:00 Tossing SU.GENERAL: 1 msgs\n");
+  WriteText("tosser.log.1", "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n04 Jul 02  11:00:00 x\n");
+  WriteText("tosser.log", "05 Jul 02  10:00:00 x\n");
+  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && gzip tosser.log.2").c_str()), 0);
+  const std::string gz_size = std::to_string(std::filesystem::file_size(Path("tosser.log.2.gz")));
+  Configure("Out.File.Name r.txt A\n", "Period 1,00:00 0,00:00\nTovark.Log tosser.log*\n");
+  RunResult run = Check();
+  const std::string shown = run.out.substr(run.out.find(Cp866("Лог тоссера")));
+  EXPECT_EQ(shown.substr(0, shown.find(Cp866("Файл отчётов"))),
+            Cp866("Лог тоссера (Tovark.Log): tosser.log*\n"
+                  "  tosser.log.2.gz\n"
+                  "    " +
+                  gz_size +
+                  " байт, сжат gzip\n"
+                  "    первая запись 03/07/02 10:00, последняя 03/07/02 10:00\n"
+                  "    строк 1, в периоде 0\n"
+                  "  tosser.log.1\n"
+                  "    71 байт, не сжат\n"
+                  "    первая запись 04/07/02 10:00, последняя 04/07/02 11:00\n"
+                  "    строк 2, в периоде 2\n"
+                  "  tosser.log\n"
+                  "    23 байт, не сжат\n"
+                  "    первая запись 05/07/02 10:00, последняя 05/07/02 10:00\n"
+                  "    строк 1, в периоде 0\n"
+                  "  всего строк 4, в периоде 2\n"));
+  EXPECT_EQ(run.status, 0);
+
+  // Cut short, the gzip file is damaged: a run would fail.
+  std::filesystem::resize_file(Path("tosser.log.2.gz"), 30);
+  run = Check();
+  EXPECT_EQ(LineOf(run, "Ошибка"), Cp866("Ошибка: файл лога tosser.log.2.gz повреждён: сжатые данные оборваны"));
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(CheckTest, OtherCommandLinesWithTKeepTheUsage) {

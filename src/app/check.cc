@@ -11,6 +11,7 @@
 #include "platform/cp866.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
+#include "platform/log_files.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
 
@@ -42,14 +43,20 @@ constexpr std::string_view kTrailingWords = "лишние слова \"%s\" ни
 constexpr std::string_view kEmptyPath = "пустое значение: нужно имя файла"_cp866;
 
 constexpr std::string_view kLogHeading = "Лог тоссера (Tovark.Log): %s\n"_cp866;
-constexpr std::string_view kLogSize = "  %llu байт, %s\n"_cp866;
+constexpr std::string_view kLogFileHeading = "  %s\n";
+constexpr std::string_view kLogSize = "%s%llu байт, %s\n"_cp866;
 constexpr std::string_view kNotCompressed = "не сжат"_cp866;
 constexpr std::string_view kCompressed = "сжат %s"_cp866;
-constexpr std::string_view kLogStamps = "  первая запись %s, последняя %s\n"_cp866;
-constexpr std::string_view kLogLines = "  строк %lu, в периоде %lu\n"_cp866;
+constexpr std::string_view kLogStamps = "%sпервая запись %s, последняя %s\n"_cp866;
+constexpr std::string_view kLogLines = "%sстрок %lu, в периоде %lu\n"_cp866;
+constexpr std::string_view kLogTotal = "  всего строк %lu, в периоде %lu\n"_cp866;
 constexpr std::string_view kNoLog = "Tovark.Log не задан: прогону нечего читать"_cp866;
 constexpr std::string_view kCannotOpenLog = "не могу открыть лог %s: %s"_cp866;
 constexpr std::string_view kCannotReadLog = "лог %s не прочитан до конца"_cp866;
+constexpr std::string_view kDamagedLog = "файл лога %s повреждён: %s"_cp866;
+constexpr std::string_view kNoLogMatches = "ни один файл не подходит под образец %s"_cp866;
+constexpr std::string_view kRotationUnderWay =
+    "читается только %s: %s.gz - его копия, ещё не законченная ротацией"_cp866;
 constexpr std::string_view kNoStamps = "в начале и в конце лога %s нет строк с датой"_cp866;
 constexpr std::string_view kNoLineInPeriod = "ни одна строка лога %s не попала в период"_cp866;
 constexpr std::string_view kLogStopped =
@@ -113,28 +120,6 @@ std::string LocalText(std::int64_t local) {
   const std::int64_t minutes = (local - day * kDay) / 60;
   const CivilDate date = DateOfDay(day);
   return Format("%02i/%02i/%02lld %02lld:%02lld", date.day, date.month, date.year % 100, minutes / 60, minutes % 60);
-}
-
-// The compression format that a file's first bytes name, or empty for none known.
-std::string_view CompressionOf(const ReadOnlyFile& file) {
-  struct Magic {
-    std::string_view bytes;
-    std::string_view name;
-  };
-  static constexpr Magic kMagics[] = {{"\x1F\x8B", "gzip"},
-                                      {std::string_view("\xFD"
-                                                        "7zXZ\0",
-                                                        6),
-                                       "xz"},
-                                      {"\x28\xB5\x2F\xFD", "zstd"},
-                                      {"BZh", "bzip2"}};
-  char head[6] = {};
-  const std::ptrdiff_t got = file.ReadAt(0, head, sizeof head);
-  const std::string_view start(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-  for (const Magic& magic : kMagics) {
-    if (start.starts_with(magic.bytes)) return magic.name;
-  }
-  return {};
 }
 
 // The first and the last stamp within kStampSearchBytes of the log's ends.
@@ -285,35 +270,93 @@ bool ReadWholeLog(const ReadOnlyFile& file, std::uint64_t size, unsigned threads
 
 // The log that a run would read: its size, its stamps, its lines in the period, and the
 // warnings they call for.
+// Reads a compressed file of the log whole, its lines into the tally and its stamps.
+// False, with what was wrong, when it could not be read to its end.
+bool ReadCompressedLog(const LogFile& file, LogTally& tally, LogStamps* stamps, std::string* failure) {
+  TextReader reader;
+  file.OpenLines(&reader);
+  std::string_view text;
+  tally.WithTake([&](auto take) {
+    return reader.ReadLinesUntil(LOG_LINE_SIZE - 1, std::numeric_limits<std::uint64_t>::max(),
+                                 [&](std::string_view line, bool has_nul) {
+                                   take(line, has_nul, &text);
+                                   if (const std::optional<std::int64_t> stamp = StampLocalTime(line)) {
+                                     if (!stamps->first) stamps->first = stamp;
+                                     stamps->last = stamp;
+                                   }
+                                 });
+  });
+  if (!reader.Failed()) return true;
+  *failure = reader.failure();
+  return false;
+}
+
+// One file of the log: its size and format, its stamps, and its lines in the period, each
+// line under the file's name when the log has several (indent: before each line). Its
+// counts and stamps join the log's. False when it cannot be read.
+bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, unsigned threads, CheckOutput& out,
+                 LogStamps* log_stamps) {
+  const std::string_view format = FormatName(file.format);
+  Print(out.console(), kLogSize, indent, file.size,
+        format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
+  const std::string refusal = Refusal(file);
+  if (!refusal.empty()) {
+    out.Error(refusal);
+    return false;
+  }
+  LineCounts counts;
+  LogTally own{tally.period, tally.areas, tally.links, counts, nullptr};
+  LogStamps stamps;
+  std::string failure;
+  bool read = false;
+  if (file.compressed()) {
+    read = ReadCompressedLog(file, own, &stamps, &failure);
+  } else {
+    stamps = file.size != 0 ? FindStamps(*file.file, file.size) : LogStamps{};
+    read = ReadWholeLog(*file.file, file.size, threads, own);
+  }
+  if (!read) {
+    out.Error(failure.empty() ? Format(kCannotReadLog, file.path) : Format(kDamagedLog, file.path, failure));
+    return false;
+  }
+  if (stamps.first && stamps.last) {
+    Print(out.console(), kLogStamps, indent, LocalText(*stamps.first), LocalText(*stamps.last));
+  }
+  Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
+  tally.counts += counts;
+  if (stamps.first && (!log_stamps->first || *stamps.first < *log_stamps->first)) log_stamps->first = stamps.first;
+  if (stamps.last && (!log_stamps->last || *stamps.last > *log_stamps->last)) log_stamps->last = stamps.last;
+  return true;
+}
+
+// The log that a run would read, file by file: each one's size, format, stamps and lines
+// in the period, and the warnings they call for.
 void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutput& out) {
-  ReadOnlyFile file;
   if (log_name == nullptr) {
     out.Error(kNoLog);
     return;
   }
   if (*log_name == '\0') return;  // told at its line
-  if (!file.Open(log_name)) {
-    out.Error(Format(kCannotOpenLog, log_name, WhyNotReadable(log_name)));
+  std::vector<LogFile> files;
+  std::string failed;
+  if (!OpenLogFiles(log_name, &files, &failed)) {
+    out.Error(HasWildcards(log_name) && failed == log_name ? Format(kNoLogMatches, log_name)
+                                                           : Format(kCannotOpenLog, failed, WhyNotReadable(failed)));
     return;
   }
   Print(out.console(), kLogHeading, log_name);
-  std::uint64_t size = 0;
-  const bool sized = file.Size(&size);
-  const LogStamps stamps = sized ? FindStamps(file, size) : LogStamps{};
-  const std::string_view compression = CompressionOf(file);
-  if (sized) {
-    Print(out.console(), kLogSize, size,
-          compression.empty() ? std::string(kNotCompressed) : Format(kCompressed, compression));
+  for (const std::string& kept : DropCompressedCopies(&files)) out.Warning(Format(kRotationUnderWay, kept, kept));
+  OrderLogFiles(&files);
+  const bool several = HasWildcards(log_name);
+  LogStamps stamps;
+  bool read = true;
+  for (const LogFile& file : files) {
+    if (several) Print(out.console(), kLogFileHeading, file.path);
+    read = ShowLogFile(file, several ? "    " : "  ", tally, threads, out, &stamps) && read;
   }
-  if (stamps.first && stamps.last) {
-    Print(out.console(), kLogStamps, LocalText(*stamps.first), LocalText(*stamps.last));
-  }
-  if (!ReadWholeLog(file, size, threads, tally)) {
-    out.Error(Format(kCannotReadLog, log_name));
-    return;
-  }
-  Print(out.console(), kLogLines, tally.counts.read, tally.counts.in_period);
-  if (sized && !stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  if (!read) return;
+  if (several) Print(out.console(), kLogTotal, tally.counts.read, tally.counts.in_period);
+  if (!stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
   if (!tally.period.has_window()) return;
   if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
