@@ -75,6 +75,7 @@ ReportOptions Run::Options() const {
 int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
+  sessions_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
   if (args.size() == 2 && args[0] == "-c") {
@@ -91,12 +92,22 @@ int Run::Main(const std::vector<std::string>& args) {
   if (reader.ReadConfigFile(config_file.c_str()) != 0) return CleanUp(kExitFailure);
   if (reader.ReadConfigFile(keywords_.KeywordValue(kSquishCfg)) != 0) return CleanUp(kExitFailure);
 
-  Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
-  if (!ReadLog()) return CleanUp(kExitFailure);
+  // The mailer's log may be read alone: the tosser's reports then show no traffic.
+  const char* binkd_log = keywords_.KeywordValue(kBinkdLog);
+  const bool tosser_log = binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr;
+  if (tosser_log) {
+    Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
+    if (!ReadLog()) return CleanUp(kExitFailure);
+  }
+  if (binkd_log != nullptr) {
+    Print(console_, kDoneParsing, binkd_log);
+    if (!ReadBinkdLog()) return CleanUp(kExitFailure);
+  }
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
-  const ReportInput input{areas_, links_, times_ ? &*times_ : nullptr, Options(), period_.DisplayText(), console_};
+  const ReportInput input{areas_,   links_,  times_ ? &*times_ : nullptr, Options(), period_.DisplayText(),
+                          console_, sessions_ ? &*sessions_ : nullptr};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 
@@ -165,6 +176,28 @@ bool Run::ReadLog() {
     return false;
   }
   return TakeOut(file, log.position(), tally, log_name);
+}
+
+bool Run::ReadBinkdLog() {
+  const char* log_name = keywords_.KeywordValue(kBinkdLog);
+  TextReader log;
+  if (!log.Open(log_name)) {
+    Print(console_, kCannotOpenLog, log_name);
+    return false;
+  }
+  // The log's last line takes its year from the run's local date.
+  InitTimeZone();
+  const std::optional<LocalFields> now = ToLocal(period_.Now());
+  const std::int64_t now_local =
+      now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+  BinkdSessions sessions(period_, now_local);
+  if (!kestrum::ReadBinkdLog(log, sessions)) {
+    Print(console_, kCannotReadLog, log_name);
+    return false;
+  }
+  sessions_.emplace();
+  sessions.Finish(&*sessions_);
+  return true;
 }
 
 bool Run::TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name) {

@@ -17,6 +17,7 @@
 #include "stats/area_set.h"
 #include "stats/link_set.h"
 #include "stats/period.h"
+#include "stats/session_set.h"
 #include "stats/time_figures.h"
 
 namespace kestrum {
@@ -58,6 +59,8 @@ class Run {
   ReportOptions Options() const;
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
   bool ReadLog();
+  // Reads the mailer's log into the sessions; false when it cannot be opened or read.
+  bool ReadBinkdLog();
   // The day and hour figures without the areas no report lists (TakeOutUnlistedAreas),
   // the log read up to end; false, naming the log, when it could not be read again.
   bool TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name);
@@ -74,6 +77,7 @@ class Run {
   AreaSet areas_;
   LinkSet links_;
   std::optional<TimeFigures> times_;  // only when a report shows days or hours
+  std::optional<SessionSet> sessions_;  // only with the mailer's log
   ReportFiles report_files_;
   LineCounts counts_;
   std::unique_ptr<DebugFiles> debug_;  // only with Debug on

@@ -1,0 +1,191 @@
+#include "stats/binkd_sessions.h"
+
+#include <algorithm>
+
+#include "platform/local_time.h"
+
+namespace kestrum {
+
+namespace {
+
+// More than any zone's offset from UT, as the period's window test allows.
+constexpr std::int64_t kOffsetBound = std::int64_t{7} * 24 * 3600;
+constexpr std::int64_t kDay = 24 * 3600;
+
+std::int64_t YearOf(std::int64_t t) { return DateOfDay(FloorDiv(t, kDay)).year; }
+
+BinkdStamp StampOf(std::int64_t local) {
+  const CivilDate date = DateOfDay(FloorDiv(local, kDay));
+  const std::int64_t seconds = local - FloorDiv(local, kDay) * kDay;
+  BinkdStamp stamp;
+  stamp.month = date.month - 1;
+  stamp.day = date.day;
+  stamp.hour = static_cast<int>(seconds / 3600);
+  stamp.minute = static_cast<int>(seconds / 60 % 60);
+  stamp.second = static_cast<int>(seconds % 60);
+  return stamp;
+}
+
+// An address of the mailer's form begins with its zone's digits; anything else ("?" for
+// a remote that gave none) is no address.
+bool IsAddress(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+}  // namespace
+
+BinkdSessions::BinkdSessions(const ReportPeriod& period, std::int64_t now_local) : period_(period) {
+  now_year_ = DateOfDay(FloorDiv(now_local, kDay)).year;
+  now_ = StampOf(now_local);
+  if (period.has_window()) {
+    first_window_year_ = std::max(YearOf(period.start() - kOffsetBound), now_year_ - kMaxYearsBack);
+    last_window_year_ = std::min(YearOf(period.end() + kOffsetBound), now_year_);
+  }
+}
+
+bool BinkdSessions::Take(std::string_view line) {
+  const bool continuation = continuation_;
+  continuation_ = line.empty() || line.back() != '\n';
+  BinkdLine parsed;
+  if (continuation || !ParseBinkdLine(line, &parsed)) return false;
+
+  // A turn of the months: every figure kept for a year of the first line that the turns
+  // now read leave too late is dropped.
+  if (any_line_ && parsed.stamp.month < last_.month) {
+    ++turns_;
+    std::erase_if(years_, [&](const YearFigures& y) { return y.first_year > now_year_ - turns_; });
+  }
+  any_line_ = true;
+  last_ = parsed.stamp;
+
+  const BinkdEvent event = ParseBinkdEvent(parsed.text);
+  const auto found = open_.find(parsed.id);
+  Open* open = found == open_.end() ? nullptr : &found->second;
+  const bool starts = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming;
+  if (open != nullptr && !starts) {
+    open->last = parsed.stamp;
+    open->turns = turns_;
+  }
+  switch (event.kind) {
+    case BinkdEvent::kCall:
+    case BinkdEvent::kIncoming:
+      // An id taken again ends the session it had, cut short.
+      if (open != nullptr) EndOpen(parsed.id, *open, open->outgoing, kCutSessionReason);
+      Start(parsed.id, event.kind == BinkdEvent::kCall, event.address, parsed.stamp);
+      break;
+    case BinkdEvent::kAddress:
+      if (open != nullptr && open->address.empty()) open->address = event.address;
+      break;
+    case BinkdEvent::kReceived:
+    case BinkdEvent::kSent:
+      if (open != nullptr) {
+        open->file_bytes += event.bytes;
+        if (event.cps > 0.0) open->file_seconds += event.bytes / event.cps;
+      }
+      break;
+    case BinkdEvent::kConnectFailed: {
+      SessionOutcome outcome;
+      outcome.outgoing = true;
+      outcome.address = IsAddress(event.address) ? event.address : std::string_view();
+      if (open != nullptr && outcome.address.empty()) outcome.address = open->address;
+      outcome.reason = event.reason;
+      Count(outcome, parsed.stamp, turns_);
+      if (open != nullptr) open_.erase(found);
+      break;
+    }
+    case BinkdEvent::kDone: {
+      SessionOutcome outcome;
+      outcome.outgoing = event.outgoing;
+      outcome.ok = event.ok;
+      outcome.address = IsAddress(event.address) ? event.address : std::string_view();
+      outcome.files_received = event.files_received;
+      outcome.files_sent = event.files_sent;
+      outcome.bytes_received = event.bytes_received;
+      outcome.bytes_sent = event.bytes_sent;
+      if (open != nullptr) {
+        if (outcome.address.empty()) outcome.address = open->address;
+        outcome.reason = open->reason;
+        outcome.file_bytes = open->file_bytes;
+        outcome.file_seconds = open->file_seconds;
+      }
+      Count(outcome, parsed.stamp, turns_);
+      if (open != nullptr) open_.erase(found);
+      break;
+    }
+    case BinkdEvent::kOther:
+      // The first error of a session is why it failed.
+      if (open != nullptr && open->reason.empty() && (parsed.level == '?' || parsed.level == '!')) {
+        open->reason = BinkdErrorReason(parsed.text).substr(0, SessionSet::kMaxReasonText);
+      }
+      break;
+  }
+  return true;
+}
+
+void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp) {
+  // Too many sessions open at once: the oldest still open ends, cut short.
+  while (open_.size() >= kMaxOpen && !opened_.empty()) {
+    const auto [old_id, order] = opened_.front();
+    opened_.pop_front();
+    const auto old = open_.find(old_id);
+    if (old != open_.end() && old->second.order == order) EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason);
+  }
+  Open open;
+  open.order = next_order_++;
+  open.outgoing = outgoing;
+  open.address = IsAddress(address) ? address : std::string_view();
+  open.last = stamp;
+  open.turns = turns_;
+  opened_.emplace_back(id, open.order);
+  open_[id] = std::move(open);
+  // Ids of sessions ended long ago leave the queue of those opened.
+  while (opened_.size() > 2 * kMaxOpen) {
+    const auto [old_id, order] = opened_.front();
+    const auto old = open_.find(old_id);
+    if (old != open_.end() && old->second.order == order) break;
+    opened_.pop_front();
+  }
+}
+
+void BinkdSessions::EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason) {
+  SessionOutcome outcome;
+  outcome.outgoing = outgoing;
+  outcome.address = open.address;
+  outcome.reason = reason;
+  outcome.file_bytes = open.file_bytes;
+  outcome.file_seconds = open.file_seconds;
+  Count(outcome, open.last, open.turns);
+  open_.erase(id);
+}
+
+void BinkdSessions::Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns) {
+  for (std::int64_t year = first_window_year_; year <= last_window_year_; ++year) {
+    const std::int64_t minute = CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0);
+    if (!period_.ContainsLocal(minute)) continue;
+    const std::int64_t first_year = year - turns;
+    auto it = std::find_if(years_.begin(), years_.end(), [&](const YearFigures& y) { return y.first_year == first_year; });
+    if (it == years_.end()) {
+      years_.push_back(YearFigures{first_year, {}});
+      it = years_.end() - 1;
+    }
+    it->sessions.Count(outcome, minute + stamp.second);
+  }
+}
+
+void BinkdSessions::Finish(SessionSet* out) {
+  // In the order they were opened, so that the figures never hang on how ids hash.
+  for (const auto& [id, order] : opened_) {
+    const auto open = open_.find(id);
+    if (open != open_.end() && open->second.order == order) EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
+  }
+  opened_.clear();
+  if (!any_line_) return;
+  // The last line's year is the run's, or the year before when its date lies after the
+  // run's date.
+  const bool after_run = last_.month != now_.month ? last_.month > now_.month : last_.day > now_.day;
+  const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns_;
+  for (const YearFigures& y : years_) {
+    if (y.first_year == first_year) out->Add(y.sessions);
+  }
+  years_.clear();
+}
+
+}  // namespace kestrum
