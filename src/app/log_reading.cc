@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "stats/log_stamp.h"
+
 namespace kestrum {
 
 namespace {
@@ -25,9 +27,26 @@ double ByteTotal(const AreaSet& areas, const LinkSet& links) {
   return total;
 }
 
-// What one thread read: the figures of every chunk it took, tallied into sets that live
+// A piece of the log that one thread reads at a time: a chunk of a plain file, whose
+// lines begin in [from, limit), or a whole gzip file.
+struct Job {
+  std::size_t source = 0;
+  std::uint64_t from = 0;
+  std::uint64_t limit = 0;
+};
+
+// How a job went; each is written by the one thread that read it.
+struct JobResult {
+  bool ended = false;       // its file ended inside it (a 0x1A byte, or the file shorter than its size)
+  bool took_lines = false;  // it took at least one line
+  bool failed = false;
+  std::uint64_t end = 0;  // where its file's last job stopped reading
+  std::string failure;
+};
+
+// What one thread read: the figures of every job it took, tallied into sets that live
 // for the whole reading (records in the order the thread first met them), and for each
-// of its chunks, in file order, how many records its sets held when the chunk began.
+// of its jobs, in log order, how many records its sets held when the job began.
 struct ThreadPart {
   struct ChunkMark {
     std::uint64_t chunk = 0;
@@ -39,35 +58,36 @@ struct ThreadPart {
   LineCounts counts;
   std::optional<TimeFigures> times;  // when the run keeps them
   std::vector<ChunkMark> chunks;
-  bool failed = false;
-  // The first of its chunks inside which the log ended (a 0x1A byte, or the file
-  // shorter than its size), and whether a later chunk of it took any line.
-  std::uint64_t ended_in = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t last_chunk_with_lines = 0;  // 0 also when none took a line
-  std::uint64_t end = 0;                    // where the log's last chunk ended, if read here
 };
 
-// One thread's reading of chunks through the one open log, with a read buffer and a
+// One thread's reading of jobs through the log's open files, with a read buffer and a
 // period of its own (the period remembers the last stamp it read).
 class ChunkReader {
  public:
-  ChunkReader(const ReadOnlyFile& log, const ReportPeriod& period, ThreadPart* part) : period_(period), part_(part) {
-    log_.Open(log);
-  }
+  ChunkReader(const std::vector<LogSource>& sources, const ReportPeriod& period, ThreadPart* part)
+      : sources_(sources), period_(period), part_(part) {}
 
-  // Reads chunk i, whose lines begin in [from, limit): those starting after the first
-  // newline at or after from - 1 (at 0 for the first chunk), up to the first line to
-  // start at or after limit.
-  void Read(std::uint64_t i, std::uint64_t from, std::uint64_t limit) {
+  // Reads job i: of a plain file, the lines starting after the first newline at or after
+  // from - 1 (at 0 for the file's first chunk), up to the first line to start at or after
+  // limit; of a gzip file, all of it.
+  void Read(std::uint64_t i, const Job& job, JobResult* result) {
     ThreadPart& part = *part_;
     part.chunks.push_back({i, part.areas.count(), part.links.count()});
     const std::uint32_t read_before = part.counts.read;
-    if (!log_.Seek(i == 0 ? 0 : from - 1)) {
-      part.failed = true;
-      return;
+    const LogSource& source = sources_[job.source];
+    if (source.gzip) {
+      log_.OpenGzip(*source.file);
+      open_ = nullptr;
+    } else {
+      if (open_ != source.file) log_.Open(*source.file);
+      open_ = source.file;
+      if (!log_.Seek(job.from == 0 ? 0 : job.from - 1)) {
+        result->failed = true;
+        return;
+      }
     }
     bool ended = false;
-    if (i != 0) {
+    if (job.from != 0) {
       // The line under way here, or what is left of it, belongs to the chunk before.
       std::string_view line;
       do {
@@ -81,20 +101,25 @@ class ChunkReader {
       LogTally tally{period_, part.areas, part.links, part.counts, part.times ? &*part.times : nullptr};
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
-        return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, limit,
+        return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, job.limit,
                                    [&](std::string_view piece, bool has_nul) { take(piece, has_nul, &text); });
       });
       if (part.times) part.times->Flush();
     }
-    if (log_.Failed()) part.failed = true;
-    if (limit == std::numeric_limits<std::uint64_t>::max()) part.end = log_.position();
-    if (part.counts.read != read_before) part.last_chunk_with_lines = i;
-    if (ended) part.ended_in = std::min(part.ended_in, i);
+    if (log_.Failed()) {
+      result->failed = true;
+      result->failure = log_.failure();
+    }
+    if (job.limit == std::numeric_limits<std::uint64_t>::max()) result->end = log_.position();
+    result->took_lines = part.counts.read != read_before;
+    result->ended = ended;
   }
 
  private:
+  const std::vector<LogSource>& sources_;
   ReportPeriod period_;
   TextReader log_;
+  const ReadOnlyFile* open_ = nullptr;  // the plain file log_ reads
   ThreadPart* part_;
 };
 
@@ -138,20 +163,33 @@ LineCounts& LineCounts::operator+=(const LineCounts& other) {
 
 ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
                                LogTally& tally) {
+  ChunkedReading reading = ReadLogSetInChunks({LogSource{&log, false, size}}, chunk_size, threads, tally);
+  if (!reading.ends.empty()) reading.end = reading.ends.front();
+  return reading;
+}
+
+ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
+                                  LogTally& tally) {
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
-  const std::uint64_t chunk_count = std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+  constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+  std::vector<Job> jobs;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    const std::uint64_t size = sources[s].size;
+    const std::uint64_t chunks = sources[s].gzip ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+    for (std::uint64_t i = 0; i < chunks; ++i) jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
+  }
+  std::vector<JobResult> results(jobs.size());
 
-  // Every thread, this one among them, takes the next chunk not yet taken; so each one's
-  // chunks come to it in file order.
+  // Every thread, this one among them, takes the next job not yet taken; so each one's
+  // jobs come to it in log order.
   std::atomic<std::uint64_t> next{0};
-  const auto read_chunks = [&](ThreadPart* part) {
-    ChunkReader reader(log, tally.period, part);
-    for (std::uint64_t i = next++; i < chunk_count; i = next++) {
-      const bool last = i + 1 == chunk_count;
-      reader.Read(i, i * chunk_size, last ? std::numeric_limits<std::uint64_t>::max() : (i + 1) * chunk_size);
-      if (part->failed) {
-        next = chunk_count;
+  const auto read_jobs = [&](ThreadPart* part) {
+    ChunkReader reader(sources, tally.period, part);
+    for (std::uint64_t i = next++; i < jobs.size(); i = next++) {
+      reader.Read(i, jobs[i], &results[i]);
+      if (results[i].failed) {
+        next = jobs.size();
         return;
       }
     }
@@ -168,39 +206,82 @@ ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std:
   };
   parts.push_back(new_part());
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
+  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) {
     try {
       parts.push_back(new_part());
-      helpers.emplace_back(read_chunks, parts.back().get());
+      helpers.emplace_back(read_jobs, parts.back().get());
     } catch (const std::system_error&) {
       parts.pop_back();
       break;  // fewer threads read; the result is the same
     }
   }
-  read_chunks(parts.front().get());
+  read_jobs(parts.front().get());
   for (std::thread& helper : helpers) helper.join();
 
-  std::uint64_t ended_in = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t end = 0;
-  double total = ByteTotal(tally.areas, tally.links);
-  for (const auto& part : parts) {
-    if (part->failed) return ChunkedReading{ChunkedReading::kFailed};
-    ended_in = std::min(ended_in, part->ended_in);
-    end = std::max(end, part->end);
-    total += ByteTotal(part->areas, part->links);
+  ChunkedReading reading;
+  reading.ends.assign(sources.size(), 0);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (results[i].failed) {
+      reading.outcome = ChunkedReading::kFailed;
+      reading.failed_source = jobs[i].source;
+      reading.failure = std::move(results[i].failure);
+      return reading;
+    }
+    if (jobs[i].limit == kToTheEnd) reading.ends[jobs[i].source] = results[i].end;
   }
-  // A chunk after the one in which the log ended must have taken nothing: a 0x1A byte
-  // seen by one thread ends the log for all. And only below 2^53 do the threads' totals
+  // A chunk after the one in which its file ended must have taken nothing: a 0x1A byte
+  // seen by one thread ends the file for all. And only below 2^53 do the threads' totals
   // add up to what adding line by line gives. Otherwise the log is read alone from its
   // start, the tally untouched.
   bool read_past_end = false;
-  for (const auto& part : parts) read_past_end = read_past_end || part->last_chunk_with_lines > ended_in;
-  if (read_past_end || !(total < kExactDoubleLimit)) return ChunkedReading{ChunkedReading::kGoOnAlone};
+  bool file_ended = false;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].from == 0) file_ended = false;
+    read_past_end = read_past_end || (file_ended && results[i].took_lines);
+    file_ended = file_ended || results[i].ended;
+  }
+  double total = ByteTotal(tally.areas, tally.links);
+  for (const auto& part : parts) total += ByteTotal(part->areas, part->links);
+  if (read_past_end || !(total < kExactDoubleLimit)) {
+    reading.outcome = ChunkedReading::kGoOnAlone;
+    return reading;
+  }
   AddUpParts(parts, tally);
-  return ChunkedReading{ChunkedReading::kComplete, end};
+  return reading;
+}
+
+void OrderLogFiles(std::vector<LogFile>* files) {
+  // A log's first lines may be a rotator's notes or a long line's pieces; a stamp is
+  // looked for in the first thousand.
+  constexpr int kLinesSearched = 1000;
+  std::vector<std::pair<std::int64_t, std::size_t>> keys;
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    std::int64_t key = std::numeric_limits<std::int64_t>::max();
+    TextReader reader;
+    (*files)[i].OpenLines(&reader);
+    std::string_view line;
+    for (int n = 0; n < kLinesSearched && reader.ReadLine(LOG_LINE_SIZE - 1, &line); ++n) {
+      if (const std::optional<std::int64_t> stamp = StampOrder(line)) {
+        key = *stamp;
+        break;
+      }
+    }
+    keys.emplace_back(key, i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<LogFile> ordered;
+  for (const auto& key : keys) ordered.push_back(std::move((*files)[key.second]));
+  *files = std::move(ordered);
 }
 
 bool TakeOutUnlistedAreas(const ReadOnlyFile& log, std::uint64_t end, LogTally& tally) {
+  std::size_t failed_source = 0;
+  std::string failure;
+  return TakeOutUnlistedAreas({LogSource{&log, false, 0}}, {end}, tally, &failed_source, &failure);
+}
+
+bool TakeOutUnlistedAreas(const std::vector<LogSource>& sources, const std::vector<std::uint64_t>& ends,
+                          LogTally& tally, std::size_t* failed_source, std::string* failure) {
   if (tally.times == nullptr) return true;
   // The areas to take out are those shown without messages whose lines brought bytes.
   // The log is read again into sets in which they alone are counted: every other area
@@ -222,11 +303,22 @@ bool TakeOutUnlistedAreas(const ReadOnlyFile& log, std::uint64_t end, LogTally& 
   LineCounts counts;
   LogTally again_tally{period, again, links, counts, &unlisted};
   TextReader reader;
-  reader.Open(log);
   std::string_view text;
-  reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end,
-                        [&](std::string_view line, bool has_nul) { again_tally.Take<true>(line, has_nul, &text); });
-  if (reader.Failed()) return false;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    if (sources[s].gzip) {
+      reader.OpenGzip(*sources[s].file);
+    } else {
+      reader.Open(*sources[s].file);
+    }
+    const std::uint64_t end = sources[s].gzip || s >= ends.size() ? std::numeric_limits<std::uint64_t>::max() : ends[s];
+    reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end,
+                          [&](std::string_view line, bool has_nul) { again_tally.Take<true>(line, has_nul, &text); });
+    if (reader.Failed()) {
+      *failed_source = s;
+      *failure = reader.failure();
+      return false;
+    }
+  }
   unlisted.Flush();
   *tally.times -= unlisted;
   return true;

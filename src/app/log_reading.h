@@ -10,7 +10,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/log_files.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
 #include "stats/area_parser.h"
@@ -128,15 +130,26 @@ inline bool ReadBinkdLog(TextReader& log, BinkdSessions& sessions) {
   return !log.Failed();
 }
 
+// One file of a log as the reading takes it: plain text read by offset in chunks, or a
+// gzip file inflated whole on one thread.
+struct LogSource {
+  const ReadOnlyFile* file = nullptr;
+  bool gzip = false;
+  std::uint64_t size = 0;  // of a plain file: where its chunks are cut (its size when opened)
+};
+
 // How reading a log in chunks ended.
 struct ChunkedReading {
   enum Outcome {
     kComplete,  // every line has been tallied
-    kFailed,    // the log could not be read
+    kFailed,    // a file of the log could not be read
     kGoOnAlone  // nothing tallied; read the whole log alone, from its start
   };
   Outcome outcome = kComplete;
-  std::uint64_t end = 0;  // where reading stopped, when complete
+  std::uint64_t end = 0;           // where reading of the (first) file stopped, when complete
+  std::vector<std::uint64_t> ends;  // the same for each file of a set
+  std::size_t failed_source = 0;    // which file could not be read, when failed
+  std::string failure;              // what was wrong with it, when the reader can tell
 };
 
 // Reads the open log, `size` bytes long when reading starts, in chunks of about
@@ -150,11 +163,27 @@ struct ChunkedReading {
 ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
                                LogTally& tally);
 
+// The same for the files of a log, taken as one log in the order given: each plain file
+// in chunks as above, each gzip file whole on the thread that takes it. No line runs
+// across two files; a 0x1A byte ends its own file only.
+ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
+                                  LogTally& tally);
+
+// Puts the files of a log in the order of their lines: by the first stamp each holds near
+// its start, so that a rotated log's oldest file comes first whatever the files are
+// called; a file without one goes last. Files of the same stamp keep their order.
+void OrderLogFiles(std::vector<LogFile>* files);
+
 // Takes out of the day and hour figures what was added for the shown areas that the area
 // reports list nowhere for want of messages, although their lines brought bytes: which
 // areas those are is known only once the whole log has been read. A tosser writes no
 // bytes without messages, so such areas are rare, and only for them is the log read once
 // more, up to `end`, where the first reading stopped. False when that reading failed.
 bool TakeOutUnlistedAreas(const ReadOnlyFile& log, std::uint64_t end, LogTally& tally);
+
+// The same for the files of a log, each read up to its end in `ends`; when a file cannot
+// be read, false with *failed_source naming it and *failure what was wrong, if told.
+bool TakeOutUnlistedAreas(const std::vector<LogSource>& sources, const std::vector<std::uint64_t>& ends,
+                          LogTally& tally, std::size_t* failed_source, std::string* failure);
 
 }  // namespace kestrum

@@ -8,6 +8,7 @@
 #include "config/config_reader.h"
 #include "platform/cp866.h"
 #include "platform/format.h"
+#include "platform/log_files.h"
 #include "platform/memory.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
@@ -26,6 +27,9 @@ constexpr std::string_view kWritingOutput = "Done.\nWriting output files... ";
 constexpr std::string_view kDone = "Done.\n";
 constexpr std::string_view kCannotOpenLog = "Не могу открыть файл %s\n"_cp866;
 constexpr std::string_view kCannotReadLog = "\nОшибка чтения файла %s\n"_cp866;
+constexpr std::string_view kDamagedLog = "\nФайл %s повреждён: %s\n"_cp866;
+constexpr std::string_view kRefusedLog = "\n%s\n";
+constexpr std::string_view kRotationUnderWay = "\nЧитается только %s: %s.gz - его копия, ещё не законченная ротацией\n"_cp866;
 constexpr std::string_view kCannotCreateDebug = "\nНе могу создать файл %s\n"_cp866;
 constexpr std::string_view kCannotWriteDebug = "\nОшибка записи в файл %s\n"_cp866;
 constexpr std::string_view kCountRead = "Всего из лога прочитано  %lu строк\n"_cp866;
@@ -124,18 +128,13 @@ int Run::Main(const std::vector<std::string>& args) {
 
 bool Run::ReadLog() {
   const char* log_name = keywords_.KeywordValue(kTovarkLog);
-  // The log is opened once: every thread reads this one open file, so a log renamed or
-  // replaced meanwhile cannot mix two files, and its size is the open file's.
-  ReadOnlyFile file;
-  if (log_name == nullptr || !file.Open(log_name)) {
-    Print(console_, kCannotOpenLog, log_name);
-    return false;
-  }
-  TextReader log;
-  log.Open(file);
+  // Each file of the log is opened once: every thread reads that one open file, so a log
+  // renamed or replaced meanwhile cannot mix two files, and its size is the open file's.
+  std::vector<LogFile> files;
+  if (!OpenLog(log_name, &files)) return false;
+  OrderLogFiles(&files);
 
   if (keywords_.KeywordInt(kDebug) != 0) OpenDebugFiles();
-  DebugFiles* const debug = debug_.get();
 
   // The day and hour figures are kept only for a report that shows them; which areas
   // they count is known from the configuration.
@@ -144,6 +143,14 @@ bool Run::ReadLog() {
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
   LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
+  if (files.size() == 1 && !files.front().compressed()) return ReadLogFile(*files.front().file, tally, files.front().path);
+  return ReadLogSet(files, tally);
+}
+
+bool Run::ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name) {
+  TextReader log;
+  log.Open(file);
+  DebugFiles* const debug = debug_.get();
 
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
@@ -155,7 +162,7 @@ bool Run::ReadLog() {
     ReturnFreedMemory();
     if (chunked.outcome == ChunkedReading::kComplete) {
       read_log_in_chunks_ = true;
-      return TakeOut(file, chunked.end, tally, log_name);
+      return TakeOut(file, chunked.end, tally, log_name.c_str());
     }
     if (chunked.outcome == ChunkedReading::kFailed) {
       Print(console_, kCannotReadLog, log_name);
@@ -175,28 +182,111 @@ bool Run::ReadLog() {
     Print(console_, kCannotReadLog, log_name);
     return false;
   }
-  return TakeOut(file, log.position(), tally, log_name);
+  return TakeOut(file, log.position(), tally, log_name.c_str());
+}
+
+bool Run::ReadLogSet(const std::vector<LogFile>& files, LogTally& tally) {
+  std::vector<LogSource> sources;
+  for (const LogFile& file : files) {
+    sources.push_back(LogSource{file.file.get(), file.format == LogFormat::kGzip, file.size});
+  }
+  const auto failed = [this, &files](std::size_t source, const std::string& failure) {
+    if (failure.empty()) {
+      Print(console_, kCannotReadLog, files[source].path);
+    } else {
+      Print(console_, kDamagedLog, files[source].path, failure);
+    }
+    return false;
+  };
+  DebugFiles* const debug = debug_.get();
+  std::vector<std::uint64_t> ends;
+
+  // Without Debug the files are read on the reading threads at once: a gzip file whole on
+  // one, a plain file in chunks.
+  bool done = false;
+  if (debug == nullptr) {
+    ChunkedReading chunked = ReadLogSetInChunks(sources, kLogChunkSize, log_threads_, tally);
+    ReturnFreedMemory();
+    if (chunked.outcome == ChunkedReading::kFailed) return failed(chunked.failed_source, chunked.failure);
+    if (chunked.outcome == ChunkedReading::kComplete) {
+      read_log_in_chunks_ = log_threads_ > 1;
+      ends = std::move(chunked.ends);
+      done = true;
+    }
+  }
+
+  // Otherwise file by file, in the log's order. A file's last line ends with the file: in
+  // the debug files too, one that lacks its newline gets one before the next file's lines.
+  for (std::size_t s = 0; !done && s < files.size(); ++s) {
+    TextReader log;
+    files[s].OpenLines(&log);
+    TextWriter* last_target = nullptr;
+    bool last_open = false;
+    std::uint32_t last_at = 0;
+    const bool read = ReadLogAlone(log, tally, [&](LineUse use, std::string_view line, std::string_view text) {
+      if (debug == nullptr) return;
+      const std::string_view written = use == LineUse::kArea || use == LineUse::kLink ? text : line;
+      last_target = use == LineUse::kArea ? &debug->area_lines
+                    : use == LineUse::kLink ? &debug->link_lines
+                                            : &debug->other_lines;
+      last_target->Write(written);
+      last_open = written.empty() || written.back() != '\n';
+      last_at = counts_.read;
+    });
+    if (!read) return failed(s, std::string(log.failure()));
+    if (last_target != nullptr && last_open && last_at == counts_.read && s + 1 < files.size()) {
+      last_target->Write("\n");
+    }
+    ends.push_back(log.position());
+  }
+
+  std::size_t failed_source = 0;
+  std::string failure;
+  if (TakeOutUnlistedAreas(sources, ends, tally, &failed_source, &failure)) return true;
+  return failed(failed_source, failure);
+}
+
+bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
+  std::string failed;
+  if (log_name == nullptr || !OpenLogFiles(log_name, files, &failed)) {
+    Print(console_, kCannotOpenLog, log_name == nullptr ? log_name : failed.c_str());
+    return false;
+  }
+  for (const std::string& kept : DropCompressedCopies(files)) Print(console_, kRotationUnderWay, kept, kept);
+  for (const LogFile& file : *files) {
+    const std::string refusal = Refusal(file);
+    if (!refusal.empty()) {
+      Print(console_, kRefusedLog, refusal);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Run::ReadBinkdLog() {
-  const char* log_name = keywords_.KeywordValue(kBinkdLog);
-  TextReader log;
-  if (!log.Open(log_name)) {
-    Print(console_, kCannotOpenLog, log_name);
-    return false;
-  }
-  // The log's last line takes its year from the run's local date.
+  std::vector<LogFile> files;
+  if (!OpenLog(keywords_.KeywordValue(kBinkdLog), &files)) return false;
+  // The last line of each file takes its year from the run's local date: the files of a
+  // set count the same in any order.
   InitTimeZone();
   const std::optional<LocalFields> now = ToLocal(period_.Now());
   const std::int64_t now_local =
       now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
-  BinkdSessions sessions(period_, now_local);
-  if (!kestrum::ReadBinkdLog(log, sessions)) {
-    Print(console_, kCannotReadLog, log_name);
-    return false;
-  }
   sessions_.emplace();
-  sessions.Finish(&*sessions_);
+  for (const LogFile& file : files) {
+    TextReader log;
+    file.OpenLines(&log);
+    BinkdSessions sessions(period_, now_local);
+    if (!kestrum::ReadBinkdLog(log, sessions)) {
+      if (log.failure().empty()) {
+        Print(console_, kCannotReadLog, file.path);
+      } else {
+        Print(console_, kDamagedLog, file.path, log.failure());
+      }
+      return false;
+    }
+    sessions.Finish(&*sessions_);
+  }
   return true;
 }
 

@@ -59,8 +59,16 @@ class Run {
   ReportOptions Options() const;
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
   bool ReadLog();
-  // Reads the mailer's log into the sessions; false when it cannot be opened or read.
+  // Opens the files of a log's name, naming a rotation under way on the console; false,
+  // naming it, for a log that cannot be opened or a file of a format that is not read.
+  bool OpenLog(const char* log_name, std::vector<LogFile>* files);
+  // Reads the mailer's log, file by file, into the sessions; false when it cannot be
+  // opened or read.
   bool ReadBinkdLog();
+  // A log of one plain file: read in chunks when long, else line by line.
+  bool ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name);
+  // A log of several files or a compressed one, in the order OrderLogFiles gives them.
+  bool ReadLogSet(const std::vector<LogFile>& files, LogTally& tally);
   // The day and hour figures without the areas no report lists (TakeOutUnlistedAreas),
   // the log read up to end; false, naming the log, when it could not be read again.
   bool TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name);

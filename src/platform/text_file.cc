@@ -17,6 +17,7 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 
 bool TextReader::Open(const std::string& path) {
   if (!own_file_) own_file_ = std::make_unique<ReadOnlyFile>();
+  gzip_.reset();
   file_ = nullptr;
   if (!own_file_->Open(path)) return false;
   file_ = own_file_.get();
@@ -26,9 +27,17 @@ bool TextReader::Open(const std::string& path) {
 
 void TextReader::Open(const ReadOnlyFile& file) {
   if (own_file_) own_file_->Close();
+  gzip_.reset();
   file_ = &file;
   Restart();
 }
+
+void TextReader::OpenGzip(const ReadOnlyFile& file) {
+  Open(file);
+  gzip_ = std::make_unique<GzipStream>(file);
+}
+
+std::string_view TextReader::failure() const { return gzip_ ? std::string_view(gzip_->error()) : std::string_view(); }
 
 void TextReader::Restart() {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
@@ -39,7 +48,7 @@ void TextReader::Restart() {
 }
 
 bool TextReader::Seek(std::uint64_t offset) {
-  if (file_ == nullptr || !file_->is_open() || !file_->seekable() || offset > kMaxOffset) return false;
+  if (file_ == nullptr || gzip_ || !file_->is_open() || !file_->seekable() || offset > kMaxOffset) return false;
   pos_ = end_ = 0;
   file_offset_ = offset;
   hits_base_ = kNoHits;
@@ -56,7 +65,8 @@ bool TextReader::Refill(std::size_t* start, std::size_t* write) {
   *start = 0;
   *write = kept;
   pos_ = end_ = kept;
-  const std::ptrdiff_t read = file_->ReadAt(file_offset_, buffer_.get() + end_, kBlockSize - end_);
+  const std::ptrdiff_t read = gzip_ ? gzip_->Read(buffer_.get() + end_, kBlockSize - end_)
+                                    : file_->ReadAt(file_offset_, buffer_.get() + end_, kBlockSize - end_);
   if (read <= 0) {
     if (read < 0) failed_ = true;
     at_end_ = true;

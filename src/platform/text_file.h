@@ -17,6 +17,7 @@
 
 #include "platform/byte_search.h"
 #include "platform/file_replacement.h"
+#include "platform/gzip_stream.h"
 #include "platform/read_only_file.h"
 #include "platform/sink.h"
 
@@ -37,6 +38,8 @@ class TextReader {
   // Reads a file opened elsewhere, from its start, by offset: several readers can share
   // one open file, each reading its own part. The file must stay open while it is read.
   void Open(const ReadOnlyFile& file);
+  // Reads a gzip file opened elsewhere, inflated on the fly, from its start; Seek fails.
+  void OpenGzip(const ReadOnlyFile& file);
 
   // Goes on reading at the given byte (at most kMaxOffset) of the open file, as if the
   // file began there; false when the file cannot be positioned there.
@@ -66,6 +69,8 @@ class TextReader {
 
   // True when reading failed for another reason than the end of the file.
   bool Failed() const { return failed_; }
+  // What was wrong with a compressed file that failed (a CP866 phrase); empty otherwise.
+  std::string_view failure() const;
 
  private:
   // The position of the first newline, CR or NUL in [from, limit) of data, or limit; or
@@ -130,6 +135,7 @@ class TextReader {
 
   std::unique_ptr<ReadOnlyFile> own_file_;  // the file opened by Open(path)
   const ReadOnlyFile* file_ = nullptr;
+  std::unique_ptr<GzipStream> gzip_;  // what file_ holds, inflated, after OpenGzip
   // The read buffer, left uninitialised: only the bytes read into it are ever looked at.
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;

@@ -59,8 +59,12 @@ constexpr ReportLayout<FailureRow> kFailureLayouts[] = {
 };
 // clang-format on
 
-// Ascending by address as numbers; texts that compare equal so keep their own order.
-bool AddressBefore(const std::string& a, const std::string& b) { return CompareAddresses(a, b) < 0; }
+// Ascending by address as numbers, then by text: the order never hangs on the order of
+// the log's files.
+bool AddressBefore(const std::string& a, const std::string& b) {
+  const int order = CompareAddresses(a, b);
+  return order != 0 ? order < 0 : a < b;
+}
 
 // The links in address order, the sessions without an address in the total row alone.
 struct SessionFamily {
@@ -119,8 +123,8 @@ std::optional<LaidOutTable> LayOutSessionReport(char letter, const SessionSet* s
     }
     // By address, then most first.
     std::stable_sort(family.rows.begin(), family.rows.end(), [](const FailureRow& a, const FailureRow& b) {
-      const int order = CompareAddresses(a.name, b.name);
-      return order != 0 ? order < 0 : a.count > b.count;
+      if (a.name != b.name) return AddressBefore(a.name, b.name);
+      return a.count != b.count ? a.count > b.count : a.reason < b.reason;
     });
     return LayOutReport(*layout, family);
   }

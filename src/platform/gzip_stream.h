@@ -1,0 +1,51 @@
+// A gzip file inflated on the fly: the members of a file opened elsewhere, read by
+// offset from its start, handed out as one run of bytes. Memory is bounded whatever the
+// file holds: one input block and zlib's own window, the output going straight into the
+// caller's buffer. A damaged file is an error, never a silent half: a bad check value, a
+// stream cut short, or bytes after a member that begin no other member.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/read_only_file.h"
+
+namespace kestrum {
+
+class GzipStream {
+ public:
+  // Inflates `file` (which must stay open while it is read) from its first byte.
+  explicit GzipStream(const ReadOnlyFile& file);
+  ~GzipStream();
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  // Inflates up to `count` bytes into buffer: the number given, 0 after the last member,
+  // -1 when the file cannot be read or is damaged (see error()).
+  std::ptrdiff_t Read(char* buffer, std::size_t count);
+
+  // What went wrong, as a CP866 phrase ("сжатые данные оборваны"); empty while all is well.
+  const std::string& error() const { return error_; }
+
+ private:
+  // Reads the next input block; false when the file cannot be read.
+  bool FillInput();
+  std::ptrdiff_t Fail(std::string reason);
+
+  struct Inflater;
+  const ReadOnlyFile& file_;
+  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<unsigned char[]> input_;
+  std::uint64_t input_offset_ = 0;  // of the next input byte to read from the file
+  bool input_at_end_ = false;
+  bool member_done_ = false;  // the last member ended; more input must begin a new one
+  bool finished_ = false;
+  std::string error_;
+};
+
+// True when the bytes begin as a gzip member does (its two magic bytes).
+bool LooksLikeGzip(const char* head, std::size_t size);
+
+}  // namespace kestrum

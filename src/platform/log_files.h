@@ -1,0 +1,75 @@
+// The files a log's name stands for, and their lines whatever sits under them. A name may
+// hold the wildcards * and ? in its last path component and then stands for every
+// regular file of that folder whose name matches (our own matching, the same on every
+// platform; on Windows letters match without regard to case, as its file names do).
+// Each file is opened once, when matched, and read through that open file to the end,
+// so a file renamed by a log rotation meanwhile is still the file that was matched.
+// What a file holds is told by its first bytes: plain text, gzip (inflated on the fly),
+// or another compressed format that is named but not read.
+//
+// A second log source uses it the same way as the first: OpenLogFiles(name) for its
+// files, DropCompressedCopies for a rotation under way, Refusal for each file, then a
+// TextReader per file opened by OpenLines, which hands out lines of at most so many
+// characters, text mode, whether the file is plain or gzip. A reader that stops short
+// tells by Failed() and failure(); nothing here prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/read_only_file.h"
+#include "platform/text_file.h"
+
+namespace kestrum {
+
+// What a file's content is, by its first bytes.
+enum class LogFormat { kPlain, kGzip, kXz, kZstd, kBzip2, kLzip, kLz4, kCompress };
+
+// The format's usual name: "gzip", "xz", ...; "" for plain text.
+std::string_view FormatName(LogFormat format);
+
+// The format of content that begins with these bytes (the first few suffice: 16 always do).
+LogFormat FormatOfContent(const char* head, std::size_t size);
+
+// One file of a log, open for reading.
+struct LogFile {
+  std::string path;
+  std::uint64_t size = 0;  // its size on disk when matched; 0 for a pipe or a device
+  LogFormat format = LogFormat::kPlain;
+  std::unique_ptr<ReadOnlyFile> file;
+
+  bool compressed() const { return format != LogFormat::kPlain; }
+  // True for plain text and gzip, the formats that are read.
+  bool readable() const { return format == LogFormat::kPlain || format == LogFormat::kGzip; }
+  // Opens the reader on this file's lines from its start: plain text read by offset, or
+  // gzip inflated on the fly. The LogFile must outlive the reading.
+  void OpenLines(TextReader* reader) const;
+};
+
+// True when the last path component holds * or ?.
+bool HasWildcards(std::string_view path);
+
+// Whether a file name matches a pattern of *, ? and other bytes (a ? is one byte).
+// ignore_case folds ASCII letters only.
+bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_case);
+
+// Opens the files a log's name stands for: a name without wildcards is the one file it
+// names, of whatever kind (as a log always was); a pattern, every regular file that
+// matches, in byte order of their names. False when nothing matches or a file cannot be
+// opened, *failed then naming it (the pattern itself when nothing matches).
+bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, std::string* failed);
+
+// A rotation under way: when both NAME and NAME.gz are there, the compressor has not yet
+// removed NAME, and both hold the same lines. Drops each such NAME.gz and answers the
+// names NAME that were kept for one.
+std::vector<std::string> DropCompressedCopies(std::vector<LogFile>* files);
+
+// For a file of a format that is not read, the message that says so, naming the file and
+// its format (CP866); empty for a readable file.
+std::string Refusal(const LogFile& file);
+
+}  // namespace kestrum
