@@ -126,7 +126,7 @@ inline constexpr std::size_t kBinkdLineSize = 1024;
 // (Finish is the caller's). False when reading failed.
 inline bool ReadBinkdLog(TextReader& log, BinkdSessions& sessions) {
   log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
-                     [&](std::string_view line, bool) { sessions.Take(line); });
+                     [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
   return !log.Failed();
 }
 

@@ -1,13 +1,21 @@
 #include "stats/binkd_line.h"
 
 #include <array>
+#include <cstring>
 
 namespace kestrum {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// The months' English abbreviations, each as the number its three bytes make.
+constexpr std::uint32_t Packed(const char* m) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(m[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(m[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(m[2]));
+}
+constexpr std::array<std::uint32_t, 12> kMonths = {Packed("Jan"), Packed("Feb"), Packed("Mar"), Packed("Apr"),
+                                                   Packed("May"), Packed("Jun"), Packed("Jul"), Packed("Aug"),
+                                                   Packed("Sep"), Packed("Oct"), Packed("Nov"), Packed("Dec")};
 // Days of each month in a leap year: the year is not known when a line is read.
 constexpr std::array<int, 12> kMonthDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -29,9 +37,12 @@ class Cursor {
  public:
   explicit Cursor(std::string_view text) : rest_(text) {}
 
-  bool Literal(std::string_view word) {
-    if (rest_.substr(0, word.size()) != word) return false;
-    rest_.remove_prefix(word.size());
+  // A word of the forms, compared at a size known when compiled.
+  template <std::size_t N>
+  bool Literal(const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    if (rest_.size() < n || std::memcmp(rest_.data(), word, n) != 0) return false;
+    rest_.remove_prefix(n);
     return true;
   }
   // A whole number of 1..kMaxDigits digits.
@@ -132,8 +143,9 @@ std::optional<BinkdStamp> ParseBinkdStamp(std::string_view line) {
   }
   BinkdStamp stamp;
   int month = -1;
+  const std::uint32_t packed = Packed(line.data() + 5);
   for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (line.substr(5, 3) == kMonths[i]) month = static_cast<int>(i);
+    if (packed == kMonths[i]) month = static_cast<int>(i);
   }
   stamp.day = TwoDigits(line, 2);
   stamp.hour = TwoDigits(line, 9);
@@ -147,8 +159,9 @@ std::optional<BinkdStamp> ParseBinkdStamp(std::string_view line) {
   return stamp;
 }
 
-bool ParseBinkdLine(std::string_view line, BinkdLine* out) {
-  line = line.substr(0, line.find('\0'));
+bool ParseBinkdLine(std::string_view line, BinkdLine* out, bool may_hold_nul) {
+  if (line.size() < 18) return false;
+  if (may_hold_nul) line = line.substr(0, line.find('\0'));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line);
   if (!stamp) return false;

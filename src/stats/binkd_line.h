@@ -40,8 +40,9 @@ struct BinkdLine {
   std::string_view text;  // after "] ", without the line's end
 };
 
-// Reads a whole line of the mailer's form; false for any other line (a NUL ends the line).
-bool ParseBinkdLine(std::string_view line, BinkdLine* out);
+// Reads a whole line of the mailer's form; false for any other line. A NUL ends the line;
+// a caller that knows the line holds none may say so, sparing the search.
+bool ParseBinkdLine(std::string_view line, BinkdLine* out, bool may_hold_nul = true);
 
 // What a line's text says, of what the sessions count.
 struct BinkdEvent {

@@ -41,11 +41,11 @@ BinkdSessions::BinkdSessions(const ReportPeriod& period, std::int64_t now_local)
   }
 }
 
-bool BinkdSessions::Take(std::string_view line) {
+bool BinkdSessions::Take(std::string_view line, bool has_nul) {
   const bool continuation = continuation_;
   continuation_ = line.empty() || line.back() != '\n';
   BinkdLine parsed;
-  if (continuation || !ParseBinkdLine(line, &parsed)) return false;
+  if (continuation || !ParseBinkdLine(line, &parsed, has_nul)) return false;
 
   // A turn of the months: every figure kept for a year of the first line that the turns
   // now read leave too late is dropped.
@@ -56,9 +56,16 @@ bool BinkdSessions::Take(std::string_view line) {
   any_line_ = true;
   last_ = parsed.stamp;
 
+  // Most lines say nothing that counts: they need no session.
   const BinkdEvent event = ParseBinkdEvent(parsed.text);
-  const auto found = open_.find(parsed.id);
-  Open* open = found == open_.end() ? nullptr : &found->second;
+  if (event.kind == BinkdEvent::kOther && parsed.level != '?' && parsed.level != '!') return true;
+  // The lines of one session mostly follow each other: the last one found is tried first.
+  if (!last_found_ || last_id_ != parsed.id) {
+    const auto found = open_.find(parsed.id);
+    last_id_ = parsed.id;
+    last_found_ = found == open_.end() ? nullptr : &found->second;
+  }
+  Open* open = last_found_;
   const bool starts = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming;
   if (open != nullptr && !starts) {
     open->last = parsed.stamp;
@@ -88,7 +95,7 @@ bool BinkdSessions::Take(std::string_view line) {
       if (open != nullptr && outcome.address.empty()) outcome.address = open->address;
       outcome.reason = event.reason;
       Count(outcome, parsed.stamp, turns_);
-      if (open != nullptr) open_.erase(found);
+      if (open != nullptr) Erase(parsed.id);
       break;
     }
     case BinkdEvent::kDone: {
@@ -107,7 +114,7 @@ bool BinkdSessions::Take(std::string_view line) {
         outcome.file_seconds = open->file_seconds;
       }
       Count(outcome, parsed.stamp, turns_);
-      if (open != nullptr) open_.erase(found);
+      if (open != nullptr) Erase(parsed.id);
       break;
     }
     case BinkdEvent::kOther:
@@ -135,7 +142,8 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
   open.last = stamp;
   open.turns = turns_;
   opened_.emplace_back(id, open.order);
-  open_[id] = std::move(open);
+  last_id_ = id;
+  last_found_ = &(open_[id] = std::move(open));
   // Ids of sessions ended long ago leave the queue of those opened.
   while (opened_.size() > 2 * kMaxOpen) {
     const auto [old_id, order] = opened_.front();
@@ -153,7 +161,12 @@ void BinkdSessions::EndOpen(std::uint64_t id, Open& open, bool outgoing, std::st
   outcome.file_bytes = open.file_bytes;
   outcome.file_seconds = open.file_seconds;
   Count(outcome, open.last, open.turns);
+  Erase(id);
+}
+
+void BinkdSessions::Erase(std::uint64_t id) {
   open_.erase(id);
+  last_found_ = nullptr;
 }
 
 void BinkdSessions::Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns) {

@@ -34,9 +34,9 @@ class BinkdSessions {
   BinkdSessions(const ReportPeriod& period, std::int64_t now_local);
 
   // Takes a line, or a piece of a long one, as the reader hands it out (the piece ends
-  // with '\n' where its line ends). Answers true for a line of the mailer's form; the
-  // pieces after a line's first are skipped.
-  bool Take(std::string_view line);
+  // with '\n' where its line ends; has_nul as the reader tells). Answers true for a line
+  // of the mailer's form; the pieces after a line's first are skipped.
+  bool Take(std::string_view line, bool has_nul = true);
 
   // Ends the file: the sessions still open count as cut short, and the figures of the
   // file's years are added to `out`.
@@ -54,7 +54,7 @@ class BinkdSessions {
     std::string reason;
     double file_bytes = 0.0;
     double file_seconds = 0.0;
-    BinkdStamp last;  // of its last line, with the turns counted then
+    BinkdStamp last;  // of its last line that counts, with the turns counted then
     std::uint32_t turns = 0;
   };
   struct YearFigures {
@@ -65,6 +65,7 @@ class BinkdSessions {
   void Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp);
   void EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason);
   void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
+  void Erase(std::uint64_t id);
 
   const ReportPeriod& period_;
   std::int64_t now_year_ = 0;
@@ -78,6 +79,9 @@ class BinkdSessions {
   std::uint32_t turns_ = 0;
 
   std::unordered_map<std::uint64_t, Open> open_;
+  // The session of the id last looked up, or none; an erase forgets it.
+  std::uint64_t last_id_ = 0;
+  Open* last_found_ = nullptr;
   std::deque<std::pair<std::uint64_t, std::uint64_t>> opened_;  // id and order, oldest first
   std::uint64_t next_order_ = 0;
   std::vector<YearFigures> years_;
