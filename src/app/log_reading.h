@@ -17,7 +17,6 @@
 #include "platform/text_file.h"
 #include "stats/area_parser.h"
 #include "stats/area_set.h"
-#include "stats/binkd_sessions.h"
 #include "stats/link_parser.h"
 #include "stats/link_set.h"
 #include "stats/period.h"
@@ -115,18 +114,6 @@ bool ReadLogAlone(TextReader& log, LogTally& tally, OnLine&& on_line) {
                               });
   });
   if (tally.times != nullptr) tally.times->Flush();
-  return !log.Failed();
-}
-
-// The mailer's log is read in pieces of at most kBinkdLineSize - 1 characters: its lines
-// name files by their whole paths.
-inline constexpr std::size_t kBinkdLineSize = 1024;
-
-// Reads the open reader of one file of the mailer's log to its end into its sessions
-// (Finish is the caller's). False when reading failed.
-inline bool ReadBinkdLog(TextReader& log, BinkdSessions& sessions) {
-  log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
-                     [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
   return !log.Failed();
 }
 

@@ -274,10 +274,18 @@ bool Run::ReadBinkdLog() {
       now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
   sessions_.emplace();
   for (const LogFile& file : files) {
-    TextReader log;
-    file.OpenLines(&log);
     BinkdSessions sessions(period_, now_local);
-    if (!kestrum::ReadBinkdLog(log, sessions)) {
+    TextReader log;
+    bool read = false;
+    // A long plain file is read by several threads at once.
+    if (!file.compressed() && log_threads_ > 1 && file.size >= 2 * kBinkdChunkSize &&
+        file.size <= TextReader::kMaxOffset) {
+      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, log_threads_, sessions, &*sessions_);
+    } else {
+      file.OpenLines(&log);
+      read = ReadBinkdFile(log, sessions, &*sessions_);
+    }
+    if (!read) {
       if (log.failure().empty()) {
         Print(console_, kCannotReadLog, file.path);
       } else {
@@ -285,7 +293,6 @@ bool Run::ReadBinkdLog() {
       }
       return false;
     }
-    sessions.Finish(&*sessions_);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/binkd_reading.h"
 #include "app/log_reading.h"
 #include "config/keyword_table.h"
 #include "platform/local_time.h"

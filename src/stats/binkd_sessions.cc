@@ -41,42 +41,77 @@ BinkdSessions::BinkdSessions(const ReportPeriod& period, std::int64_t now_local)
   }
 }
 
-bool BinkdSessions::Take(std::string_view line, bool has_nul) {
+bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note) {
   const bool continuation = continuation_;
-  continuation_ = line.empty() || line.back() != '\n';
+  continuation_ = piece.empty() || piece.back() != '\n';
   BinkdLine parsed;
-  if (continuation || !ParseBinkdLine(line, &parsed, has_nul)) return false;
-
-  // A turn of the months: every figure kept for a year of the first line that the turns
-  // now read leave too late is dropped.
-  if (any_line_ && parsed.stamp.month < last_.month) {
-    ++turns_;
-    std::erase_if(years_, [&](const YearFigures& y) { return y.first_year > now_year_ - turns_; });
-  }
+  if (continuation || !ParseBinkdLine(piece, &parsed, has_nul)) return false;
+  if (!any_line_) first_ = parsed.stamp;
+  if (any_line_ && parsed.stamp.month < last_.month) ++turns_;
   any_line_ = true;
   last_ = parsed.stamp;
 
-  // Most lines say nothing that counts: they need no session.
+  // Most lines say nothing that counts.
   const BinkdEvent event = ParseBinkdEvent(parsed.text);
-  if (event.kind == BinkdEvent::kOther && parsed.level != '?' && parsed.level != '!') return true;
+  const bool error = parsed.level == '?' || parsed.level == '!';
+  if (event.kind == BinkdEvent::kOther && !error) return false;
+  note->level = parsed.level;
+  note->stamp = parsed.stamp;
+  note->id = parsed.id;
+  note->turns = turns_;
+  note->event = event;
+  const auto keep = [](std::string_view text, std::array<char, 40>& to, std::uint8_t& size) {
+    text = text.substr(0, to.size());
+    std::copy(text.begin(), text.end(), to.begin());
+    size = static_cast<std::uint8_t>(text.size());
+  };
+  keep(event.address, note->address, note->address_size);
+  // The first error of a session is why it failed.
+  keep(event.kind == BinkdEvent::kConnectFailed ? event.reason : error ? BinkdErrorReason(parsed.text) : "",
+       note->reason, note->reason_size);
+  // The texts are the note's: Apply points at them.
+  note->event.address = {};
+  note->event.reason = {};
+  return true;
+}
+
+bool BinkdSessions::Take(std::string_view line, bool has_nul) {
+  BinkdNote note;
+  if (!reader_.Read(line, has_nul, &note)) return false;
+  Apply(note);
+  return true;
+}
+
+void BinkdSessions::Apply(const BinkdNote& note) {
+  // The turns of the months read: every figure kept for a year of the first line that
+  // they now leave too late is dropped.
+  if (note.turns > turns_) {
+    turns_ = note.turns;
+    std::erase_if(years_, [&](const YearFigures& y) { return y.first_year > now_year_ - turns_; });
+  }
+  BinkdEvent event = note.event;
+  event.address = note.Address();
+  event.reason = note.Reason();
+  const BinkdStamp& stamp = note.stamp;
+  const std::uint64_t id = note.id;
   // The lines of one session mostly follow each other: the last one found is tried first.
-  if (!last_found_ || last_id_ != parsed.id) {
-    const auto found = open_.find(parsed.id);
-    last_id_ = parsed.id;
+  if (!last_found_ || last_id_ != id) {
+    const auto found = open_.find(id);
+    last_id_ = id;
     last_found_ = found == open_.end() ? nullptr : &found->second;
   }
   Open* open = last_found_;
   const bool starts = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming;
   if (open != nullptr && !starts) {
-    open->last = parsed.stamp;
-    open->turns = turns_;
+    open->last = stamp;
+    open->turns = note.turns;
   }
   switch (event.kind) {
     case BinkdEvent::kCall:
     case BinkdEvent::kIncoming:
       // An id taken again ends the session it had, cut short.
-      if (open != nullptr) EndOpen(parsed.id, *open, open->outgoing, kCutSessionReason);
-      Start(parsed.id, event.kind == BinkdEvent::kCall, event.address, parsed.stamp);
+      if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason);
+      Start(id, event.kind == BinkdEvent::kCall, event.address, stamp);
       break;
     case BinkdEvent::kAddress:
       if (open != nullptr && open->address.empty()) open->address = event.address;
@@ -94,8 +129,8 @@ bool BinkdSessions::Take(std::string_view line, bool has_nul) {
       outcome.address = IsAddress(event.address) ? event.address : std::string_view();
       if (open != nullptr && outcome.address.empty()) outcome.address = open->address;
       outcome.reason = event.reason;
-      Count(outcome, parsed.stamp, turns_);
-      if (open != nullptr) Erase(parsed.id);
+      Count(outcome, stamp, note.turns);
+      if (open != nullptr) Erase(id);
       break;
     }
     case BinkdEvent::kDone: {
@@ -113,18 +148,15 @@ bool BinkdSessions::Take(std::string_view line, bool has_nul) {
         outcome.file_bytes = open->file_bytes;
         outcome.file_seconds = open->file_seconds;
       }
-      Count(outcome, parsed.stamp, turns_);
-      if (open != nullptr) Erase(parsed.id);
+      Count(outcome, stamp, note.turns);
+      if (open != nullptr) Erase(id);
       break;
     }
     case BinkdEvent::kOther:
       // The first error of a session is why it failed.
-      if (open != nullptr && open->reason.empty() && (parsed.level == '?' || parsed.level == '!')) {
-        open->reason = BinkdErrorReason(parsed.text).substr(0, SessionSet::kMaxReasonText);
-      }
+      if (open != nullptr && open->reason.empty()) open->reason = event.reason;
       break;
   }
-  return true;
 }
 
 void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp) {
@@ -183,18 +215,18 @@ void BinkdSessions::Count(const SessionOutcome& outcome, const BinkdStamp& stamp
   }
 }
 
-void BinkdSessions::Finish(SessionSet* out) {
+void BinkdSessions::Finish(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns) {
   // In the order they were opened, so that the figures never hang on how ids hash.
   for (const auto& [id, order] : opened_) {
     const auto open = open_.find(id);
     if (open != open_.end() && open->second.order == order) EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
   }
   opened_.clear();
-  if (!any_line_) return;
+  if (!any_line) return;
   // The last line's year is the run's, or the year before when its date lies after the
   // run's date.
-  const bool after_run = last_.month != now_.month ? last_.month > now_.month : last_.day > now_.day;
-  const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns_;
+  const bool after_run = last.month != now_.month ? last.month > now_.month : last.day > now_.day;
+  const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns;
   for (const YearFigures& y : years_) {
     if (y.first_year == first_year) out->Add(y.sessions);
   }

@@ -13,6 +13,7 @@
 // kMaxYearsBack years before the run is never counted.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -27,20 +28,65 @@
 
 namespace kestrum {
 
+// A line of the mailer's log that counts, read apart from the sessions (on a reading
+// thread, say): its fields, its address and reason copied, and how many turns of the
+// months were read before it.
+struct BinkdNote {
+  char level = ' ';
+  BinkdStamp stamp;
+  std::uint64_t id = 0;
+  std::uint32_t turns = 0;
+  BinkdEvent event;  // without its address and reason: they are the note's own texts
+  std::uint8_t address_size = 0;
+  std::uint8_t reason_size = 0;
+  std::array<char, 40> address;  // only the first address_size bytes are set
+  std::array<char, 40> reason;
+
+  std::string_view Address() const { return {address.data(), address_size}; }
+  std::string_view Reason() const { return {reason.data(), reason_size}; }
+};
+
+// Reads the lines of one file, or of one stretch of it from a line's start, into notes:
+// skips the pieces after a long line's first and what is not of the mailer's form, and
+// counts the turns of the months.
+class BinkdLineReader {
+ public:
+  // Takes a line, or a piece of a long one, as the reader hands it out (the piece ends
+  // with '\n' where its line ends; has_nul as the reader tells). True for a line that
+  // counts, *note then filled.
+  bool Read(std::string_view piece, bool has_nul, BinkdNote* note);
+
+  bool any_line() const { return any_line_; }
+  const BinkdStamp& first() const { return first_; }  // of the first line of the form
+  const BinkdStamp& last() const { return last_; }    // of the last
+  std::uint32_t turns() const { return turns_; }
+
+ private:
+  bool continuation_ = false;
+  bool any_line_ = false;
+  BinkdStamp first_;
+  BinkdStamp last_;
+  std::uint32_t turns_ = 0;
+};
+
 class BinkdSessions {
  public:
   // The run's local time `now_local` (CivilSeconds of its fields) sets the year of the
   // last line.
   BinkdSessions(const ReportPeriod& period, std::int64_t now_local);
 
-  // Takes a line, or a piece of a long one, as the reader hands it out (the piece ends
-  // with '\n' where its line ends; has_nul as the reader tells). Answers true for a line
-  // of the mailer's form; the pieces after a line's first are skipped.
+  // Reads and applies a line or piece as BinkdLineReader::Read takes it. True for a line
+  // of the mailer's form that counts.
   bool Take(std::string_view line, bool has_nul = true);
 
+  // Applies a note whose turns count from the file's first line, in the file's order.
+  void Apply(const BinkdNote& note);
+
   // Ends the file: the sessions still open count as cut short, and the figures of the
-  // file's years are added to `out`.
-  void Finish(SessionSet* out);
+  // file's years are added to `out`. Take's own reading tells the file's last line and
+  // turns; notes read elsewhere give them.
+  void Finish(SessionSet* out) { Finish(out, reader_.any_line(), reader_.last(), reader_.turns()); }
+  void Finish(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns);
 
   // The most sessions kept open at once; beyond it the one opened first counts as cut.
   static constexpr std::size_t kMaxOpen = 4096;
@@ -73,9 +119,7 @@ class BinkdSessions {
   std::int64_t first_window_year_ = 0;
   std::int64_t last_window_year_ = -1;
 
-  bool continuation_ = false;
-  bool any_line_ = false;
-  BinkdStamp last_;
+  BinkdLineReader reader_;
   std::uint32_t turns_ = 0;
 
   std::unordered_map<std::uint64_t, Open> open_;
