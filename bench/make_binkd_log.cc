@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
   std::uint64_t written = 0;
   std::uint32_t pid = 1000;
   std::vector<Session> open;
-  const auto address = [&](std::uint64_t n) { return "2:50" + std::to_string(n % 90 + 10) + "/" + std::to_string(n) + "@fidonet"; };
+  const auto address = [&](std::uint64_t n) {
+    return "2:50" + std::to_string(n % 90 + 10) + "/" + std::to_string(n) + "@fidonet";
+  };
   // The stamp of the line written next: time runs evenly over the 31 days.
   char stamp[32];
   const auto restamp = [&] {
@@ -75,8 +77,9 @@ int main(int argc, char** argv) {
     int y = 0;
     unsigned m = 0, d = 0;
     CivilFromDays(last_day - 30 + second / 86400, &y, &m, &d);
-    std::snprintf(stamp, sizeof stamp, "%02u %s %02d:%02d:%02d", d, kMonths[m - 1], static_cast<int>(second / 3600 % 24),
-                  static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+    std::snprintf(stamp, sizeof stamp, "%02u %s %02d:%02d:%02d", d, kMonths[m - 1],
+                  static_cast<int>(second / 3600 % 24), static_cast<int>(second / 60 % 60),
+                  static_cast<int>(second % 60));
   };
   while (written < size) {
     if (open.size() < 4) {
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
 
   FILE* config = std::fopen((dir + "/Kestrum.Cfg").c_str(), "wb");
   if (config == nullptr) return 1;
-  std::fprintf(config, "Binkd.Log binkd.log\nSquish.Cfg Squish.cfg\nPeriod 31,00:00 0,24:00\nOut.File.Name sessions.rep Bb\n");
+  std::fprintf(config,
+               "Binkd.Log binkd.log\nSquish.Cfg Squish.cfg\nPeriod 31,00:00 0,24:00\nOut.File.Name sessions.rep Bb\n");
   std::fclose(config);
   FILE* squish = std::fopen((dir + "/Squish.cfg").c_str(), "wb");
   if (squish == nullptr) return 1;

@@ -82,7 +82,9 @@ TEST_F(BinkdLogTest, NewYearAloneWithoutTheTossersLog) {
   // The December lines are of the year before the run's, inside the window.
   EXPECT_EQ(Tables(), Cp866File(std::string(kNewYearB) + std::string(kNewYearFailures)));
   const std::string page = ReadRaw("r.html");
-  EXPECT_NE(page.find(R"(<th scope="row">2:5020/3@fidonet</th><td class="l">Connection refused</td>)"), std::string::npos) << page;
+  EXPECT_NE(page.find(R"(<th scope="row">2:5020/3@fidonet</th><td class="l">Connection refused</td>)"),
+            std::string::npos)
+      << page;
   EXPECT_NE(page.find("Сеансы связи:"), std::string::npos);
 }
 
@@ -129,10 +131,23 @@ TEST_F(BinkdLogTest, HostileLinesNeverFailTheRun) {
   // months and times out of range; then the New Year log, whose report must come out
   // as it does alone: no earlier line leaves a session open in its way.
   std::mt19937 random(25);
-  const std::vector<std::string> pieces = {
-      "+ 15 Dec 23:59:01 [", "13] ", "call to 2:5020/", "done (to 2:5020/2@fidonet, OK, S/R: 1/1 (",
-      "10240/2048 bytes))", "rcvd: x (", "5000, 5000.00 CPS, ", "? 32 Foo 25:61:61 [", "incoming session with ",
-      "addr: ", std::string(1, '\0'), "\n", std::string(10000, 'x'), "\x1b[31m<b>&amp;", "]", " ", "\xFF\x80"};
+  const std::vector<std::string> pieces = {"+ 15 Dec 23:59:01 [",
+                                           "13] ",
+                                           "call to 2:5020/",
+                                           "done (to 2:5020/2@fidonet, OK, S/R: 1/1 (",
+                                           "10240/2048 bytes))",
+                                           "rcvd: x (",
+                                           "5000, 5000.00 CPS, ",
+                                           "? 32 Foo 25:61:61 [",
+                                           "incoming session with ",
+                                           "addr: ",
+                                           std::string(1, '\0'),
+                                           "\n",
+                                           std::string(10000, 'x'),
+                                           "\x1b[31m<b>&amp;",
+                                           "]",
+                                           " ",
+                                           "\xFF\x80"};
   std::string log;
   for (int i = 0; i < 20000; ++i) log += pieces[random() % pieces.size()];
   log += "\n";

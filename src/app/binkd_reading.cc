@@ -66,47 +66,113 @@ bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out) {
   return true;
 }
 
+namespace {
+
+// The chunks between the reading threads and this one: at most `ahead` read ahead of
+// the one applied, and the note vectors of those applied kept for the chunks to come
+// (memory taken once, not page by page for every chunk).
+class ChunkQueue {
+ public:
+  ChunkQueue(std::uint64_t count, std::uint64_t ahead) : count_(count), ahead_(ahead), slots_(ahead) {}
+
+  // The next chunk to read, with a vector for its notes; false when there is none.
+  bool NextToRead(std::uint64_t* i, std::vector<BinkdNote>* notes) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < applied_ + ahead_; });
+    if (stop_ || next_ >= count_) return false;
+    *i = next_++;
+    if (!spare_.empty()) {
+      *notes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return true;
+  }
+  void Put(std::uint64_t i, ChunkNotes chunk) {
+    chunk.ready = true;
+    {
+      const std::lock_guard lock(mutex_);
+      slots_[i % ahead_] = std::move(chunk);
+    }
+    changed_.notify_all();
+  }
+  // Chunk i, once read.
+  ChunkNotes Take(std::uint64_t i) {
+    ChunkNotes chunk;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return slots_[i % ahead_].ready; });
+      chunk = std::move(slots_[i % ahead_]);
+      slots_[i % ahead_] = ChunkNotes{};
+      applied_ = i + 1;
+    }
+    changed_.notify_all();
+    return chunk;
+  }
+  void GiveBack(std::vector<BinkdNote> notes) {
+    notes.clear();
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(notes));
+  }
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  const std::uint64_t count_;
+  const std::uint64_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ChunkNotes> slots_;
+  std::vector<std::vector<BinkdNote>> spare_;
+  std::uint64_t next_ = 0;
+  std::uint64_t applied_ = 0;
+  bool stop_ = false;
+};
+
+// The months of the chunks applied so far.
+struct Months {
+  bool any_line = false;
+  BinkdStamp last;
+  std::uint32_t turns = 0;
+};
+
+// Applies a chunk's notes: its turns follow those before it, one more when its first
+// line's month comes before the last line's before it.
+void ApplyChunk(ChunkNotes& chunk, Months& months, BinkdSessions& sessions) {
+  if (!chunk.any_line) return;
+  const std::uint32_t before = months.turns + (months.any_line && chunk.first.month < months.last.month ? 1 : 0);
+  for (BinkdNote& note : chunk.notes) {
+    note.turns += before;
+    sessions.Apply(note);
+  }
+  months.turns = before + chunk.turns;
+  months.last = chunk.last;
+  months.any_line = true;
+}
+
+}  // namespace
+
 bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
                            BinkdSessions& sessions, SessionSet* out) {
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
   const std::uint64_t count = std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
-  const std::uint64_t ahead = 2 * std::uint64_t{threads};
-  std::vector<ChunkNotes> slots(ahead);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::uint64_t next = 0;     // the next chunk to read
-  std::uint64_t applied = 0;  // chunks applied so far
-  bool stop = false;
-  // The note vectors of the chunks applied, kept for the chunks to come: memory taken
-  // once, not page by page for every chunk.
-  std::vector<std::vector<BinkdNote>> spare;
-
+  ChunkQueue queue(count, 2 * std::uint64_t{threads});
   const auto read_chunks = [&] {
     TextReader reader;
     reader.Open(file);
-    for (;;) {
-      std::uint64_t i = 0;
-      ChunkNotes chunk;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= count || next < applied + ahead; });
-        if (stop || next >= count) return;
-        i = next++;
-        if (!spare.empty()) {
-          chunk.notes = std::move(spare.back());
-          spare.pop_back();
-        }
-      }
+    std::uint64_t i = 0;
+    ChunkNotes chunk;
+    while (queue.NextToRead(&i, &chunk.notes)) {
       const bool last = i + 1 == count;
       ReadChunk(reader, i, i * chunk_size, last ? std::numeric_limits<std::uint64_t>::max() : (i + 1) * chunk_size,
                 &chunk);
-      chunk.ready = true;
-      {
-        const std::lock_guard lock(mutex);
-        slots[i % ahead] = std::move(chunk);
-      }
-      changed.notify_all();
+      queue.Put(i, std::move(chunk));
+      chunk = ChunkNotes{};
     }
   };
   std::vector<std::thread> readers;
@@ -123,49 +189,22 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
     return ReadBinkdFile(log, sessions, out);
   }
 
-  // The chunks in order: each one's turns of the months follow those before it, one more
-  // when its first line's month comes before the last line's before it.
   bool read = true;
-  bool any_line = false;
-  BinkdStamp last;
-  std::uint32_t turns = 0;
+  Months months;
   for (std::uint64_t i = 0; i < count; ++i) {
-    ChunkNotes chunk;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[i % ahead].ready; });
-      chunk = std::move(slots[i % ahead]);
-      slots[i % ahead] = ChunkNotes{};
-      applied = i + 1;
-    }
-    changed.notify_all();
+    ChunkNotes chunk = queue.Take(i);
     if (chunk.failed) {
       read = false;
       break;
     }
-    if (chunk.any_line) {
-      const std::uint32_t before = turns + (any_line && chunk.first.month < last.month ? 1 : 0);
-      for (BinkdNote& note : chunk.notes) {
-        note.turns += before;
-        sessions.Apply(note);
-      }
-      turns = before + chunk.turns;
-      last = chunk.last;
-      any_line = true;
-    }
+    ApplyChunk(chunk, months, sessions);
     if (chunk.ended) break;
-    chunk.notes.clear();
-    const std::lock_guard lock(mutex);
-    spare.push_back(std::move(chunk.notes));
+    queue.GiveBack(std::move(chunk.notes));
   }
-  {
-    const std::lock_guard lock(mutex);
-    stop = true;
-  }
-  changed.notify_all();
+  queue.Stop();
   for (std::thread& reader : readers) reader.join();
   if (!read) return false;
-  sessions.Finish(out, any_line, last, turns);
+  sessions.Finish(out, months.any_line, months.last, months.turns);
   return true;
 }
 

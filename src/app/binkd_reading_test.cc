@@ -30,7 +30,8 @@ std::string Snapshot(const SessionSet& set) {
         << l.files_received << ' ' << l.files_sent << ' ' << l.bytes_received << ' ' << l.bytes_sent << ' '
         << l.file_bytes << ' ' << l.file_seconds << '\n';
   }
-  for (const FailureRecord& f : set.failures()) out << f.name << '|' << f.reason << '|' << f.count << '|' << f.last << '\n';
+  for (const FailureRecord& f : set.failures())
+    out << f.name << '|' << f.reason << '|' << f.count << '|' << f.last << '\n';
   return out.str();
 }
 
@@ -96,8 +97,8 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
         SessionSet chunked;
         BinkdSessions sessions(period, now);
         ASSERT_TRUE(ReadBinkdFileInChunks(file, log.size(), chunk_size, threads, sessions, &chunked));
-        EXPECT_EQ(Snapshot(chunked), Snapshot(alone)) << "round " << round << ", chunks of " << chunk_size << ", "
-                                                      << threads << " threads";
+        EXPECT_EQ(Snapshot(chunked), Snapshot(alone))
+            << "round " << round << ", chunks of " << chunk_size << ", " << threads << " threads";
       }
     }
   }

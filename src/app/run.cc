@@ -29,7 +29,8 @@ constexpr std::string_view kCannotOpenLog = "Не могу открыть фай
 constexpr std::string_view kCannotReadLog = "\nОшибка чтения файла %s\n"_cp866;
 constexpr std::string_view kDamagedLog = "\nФайл %s повреждён: %s\n"_cp866;
 constexpr std::string_view kRefusedLog = "\n%s\n";
-constexpr std::string_view kRotationUnderWay = "\nЧитается только %s: %s.gz - его копия, ещё не законченная ротацией\n"_cp866;
+constexpr std::string_view kRotationUnderWay =
+    "\nЧитается только %s: %s.gz - его копия, ещё не законченная ротацией\n"_cp866;
 constexpr std::string_view kCannotCreateDebug = "\nНе могу создать файл %s\n"_cp866;
 constexpr std::string_view kCannotWriteDebug = "\nОшибка записи в файл %s\n"_cp866;
 constexpr std::string_view kCountRead = "Всего из лога прочитано  %lu строк\n"_cp866;
@@ -110,8 +111,13 @@ int Run::Main(const std::vector<std::string>& args) {
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
-  const ReportInput input{areas_,   links_,  times_ ? &*times_ : nullptr, Options(), period_.DisplayText(),
-                          console_, sessions_ ? &*sessions_ : nullptr};
+  const ReportInput input{areas_,
+                          links_,
+                          times_ ? &*times_ : nullptr,
+                          Options(),
+                          period_.DisplayText(),
+                          console_,
+                          sessions_ ? &*sessions_ : nullptr};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 
@@ -143,7 +149,8 @@ bool Run::ReadLog() {
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
   LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
-  if (files.size() == 1 && !files.front().compressed()) return ReadLogFile(*files.front().file, tally, files.front().path);
+  if (files.size() == 1 && !files.front().compressed())
+    return ReadLogFile(*files.front().file, tally, files.front().path);
   return ReadLogSet(files, tally);
 }
 
@@ -226,7 +233,7 @@ bool Run::ReadLogSet(const std::vector<LogFile>& files, LogTally& tally) {
     const bool read = ReadLogAlone(log, tally, [&](LineUse use, std::string_view line, std::string_view text) {
       if (debug == nullptr) return;
       const std::string_view written = use == LineUse::kArea || use == LineUse::kLink ? text : line;
-      last_target = use == LineUse::kArea ? &debug->area_lines
+      last_target = use == LineUse::kArea   ? &debug->area_lines
                     : use == LineUse::kLink ? &debug->link_lines
                                             : &debug->other_lines;
       last_target->Write(written);

@@ -85,7 +85,7 @@ class Run {
   ReportPeriod period_;
   AreaSet areas_;
   LinkSet links_;
-  std::optional<TimeFigures> times_;  // only when a report shows days or hours
+  std::optional<TimeFigures> times_;    // only when a report shows days or hours
   std::optional<SessionSet> sessions_;  // only with the mailer's log
   ReportFiles report_files_;
   LineCounts counts_;

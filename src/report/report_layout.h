@@ -73,7 +73,7 @@ struct Shown {
   Kind kind = kName;
   Figure<Record> figure{};
   std::string_view (*text)(const Record&) = nullptr;  // kText
-  Figure<Record> over{};                               // kRatio
+  Figure<Record> over{};                              // kRatio
 };
 
 // Which records a report lists, of those its family shows.

@@ -95,9 +95,10 @@ struct FailureFamily {
 };
 
 std::string DateTimeText(std::int64_t local) {
-  const std::int64_t day = FloorDiv(local, 24 * 3600);
+  constexpr std::int64_t kDay = std::int64_t{24} * 3600;
+  const std::int64_t day = FloorDiv(local, kDay);
   const CivilDate date = DateOfDay(day);
-  const std::int64_t seconds = local - day * 24 * 3600;
+  const std::int64_t seconds = local - day * kDay;
   return Format("%02i/%02i/%02i %02i:%02i:%02i", date.day, date.month, static_cast<int>(date.year % 100),
                 static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }

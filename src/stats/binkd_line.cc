@@ -133,12 +133,22 @@ bool ParseDone(Cursor c, BinkdEvent* event) {
   return true;
 }
 
+// "call to ADDR" or "connection to ADDR failed: REASON".
+BinkdEvent::Kind ParseCall(Cursor c, BinkdEvent* event) {
+  if (c.Literal("call to ")) return c.Address(&event->address) ? BinkdEvent::kCall : BinkdEvent::kOther;
+  if (c.Literal("connection to ") && c.Address(&event->address) && c.Literal(" failed: ")) {
+    event->reason = c.rest();
+    return BinkdEvent::kConnectFailed;
+  }
+  return BinkdEvent::kOther;
+}
+
 }  // namespace
 
 std::optional<BinkdStamp> ParseBinkdStamp(std::string_view line) {
   // "C DD Mon HH:MM:SS " at fixed places.
-  if (line.size() < 18 || line[1] != ' ' || line[4] != ' ' || line[8] != ' ' || line[11] != ':' ||
-      line[14] != ':' || line[17] != ' ') {
+  if (line.size() < 18 || line[1] != ' ' || line[4] != ' ' || line[8] != ' ' || line[11] != ':' || line[14] != ':' ||
+      line[17] != ' ') {
     return std::nullopt;
   }
   BinkdStamp stamp;
@@ -186,14 +196,7 @@ BinkdEvent ParseBinkdEvent(std::string_view text) {
     case 'a':
       if (c.Literal("addr: ") && c.Address(&event.address)) kind = BinkdEvent::kAddress;
       break;
-    case 'c':
-      if (c.Literal("call to ")) {
-        if (c.Address(&event.address)) kind = BinkdEvent::kCall;
-      } else if (c.Literal("connection to ") && c.Address(&event.address) && c.Literal(" failed: ")) {
-        event.reason = c.rest();
-        kind = BinkdEvent::kConnectFailed;
-      }
-      break;
+    case 'c': kind = ParseCall(c, &event); break;
     case 'd':
       if (c.Literal("done (") && ParseDone(c, &event)) kind = BinkdEvent::kDone;
       break;

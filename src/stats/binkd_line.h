@@ -57,12 +57,12 @@ struct BinkdEvent {
     kDone,           // "done (to|from ADDR, OK|failed, S/R: FS/FR (BS/BR bytes))"
   };
   Kind kind = kOther;
-  std::string_view address;  // kCall, kAddress, kConnectFailed (may be empty), kDone
-  std::string_view reason;   // kConnectFailed
-  double bytes = 0;          // kReceived, kSent: the file's size
-  double cps = 0;            // kReceived, kSent: its speed
-  bool outgoing = false;     // kDone
-  bool ok = false;           // kDone
+  std::string_view address;                          // kCall, kAddress, kConnectFailed (may be empty), kDone
+  std::string_view reason;                           // kConnectFailed
+  double bytes = 0;                                  // kReceived, kSent: the file's size
+  double cps = 0;                                    // kReceived, kSent: its speed
+  bool outgoing = false;                             // kDone
+  bool ok = false;                                   // kDone
   std::uint32_t files_sent = 0, files_received = 0;  // kDone
   double bytes_sent = 0, bytes_received = 0;         // kDone
 };

@@ -10,7 +10,7 @@ namespace {
 
 // More than any zone's offset from UT, as the period's window test allows.
 constexpr std::int64_t kOffsetBound = std::int64_t{7} * 24 * 3600;
-constexpr std::int64_t kDay = 24 * 3600;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 std::int64_t YearOf(std::int64_t t) { return DateOfDay(FloorDiv(t, kDay)).year; }
 
@@ -67,7 +67,9 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   };
   keep(event.address, note->address, note->address_size);
   // The first error of a session is why it failed.
-  keep(event.kind == BinkdEvent::kConnectFailed ? event.reason : error ? BinkdErrorReason(parsed.text) : "",
+  keep(event.kind == BinkdEvent::kConnectFailed ? event.reason
+       : error                                  ? BinkdErrorReason(parsed.text)
+                                                : "",
        note->reason, note->reason_size);
   // The texts are the note's: Apply points at them.
   note->event.address = {};
@@ -82,6 +84,46 @@ bool BinkdSessions::Take(std::string_view line, bool has_nul) {
   return true;
 }
 
+namespace {
+
+// How a session or call ends by its end line: a call that never connected, or a session's
+// "done" line, with what its open session gathered, if any.
+SessionOutcome EndOutcome(const BinkdEvent& event, const std::string_view open_address,
+                          const BinkdSessions::Gathered* open) {
+  SessionOutcome outcome;
+  outcome.address = IsAddress(event.address) ? event.address : std::string_view();
+  if (outcome.address.empty()) outcome.address = open_address;
+  if (event.kind == BinkdEvent::kConnectFailed) {
+    outcome.outgoing = true;
+    outcome.reason = event.reason;
+    return outcome;
+  }
+  outcome.outgoing = event.outgoing;
+  outcome.ok = event.ok;
+  outcome.files_received = event.files_received;
+  outcome.files_sent = event.files_sent;
+  outcome.bytes_received = event.bytes_received;
+  outcome.bytes_sent = event.bytes_sent;
+  if (open != nullptr) {
+    outcome.reason = open->reason;
+    outcome.file_bytes = open->file_bytes;
+    outcome.file_seconds = open->file_seconds;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+BinkdSessions::Open* BinkdSessions::Find(std::uint64_t id) {
+  // The lines of one session mostly follow each other: the last one found is tried first.
+  if (!last_found_ || last_id_ != id) {
+    const auto found = open_.find(id);
+    last_id_ = id;
+    last_found_ = found == open_.end() ? nullptr : &found->second;
+  }
+  return last_found_;
+}
+
 void BinkdSessions::Apply(const BinkdNote& note) {
   // The turns of the months read: every figure kept for a year of the first line that
   // they now leave too late is dropped.
@@ -92,18 +134,11 @@ void BinkdSessions::Apply(const BinkdNote& note) {
   BinkdEvent event = note.event;
   event.address = note.Address();
   event.reason = note.Reason();
-  const BinkdStamp& stamp = note.stamp;
   const std::uint64_t id = note.id;
-  // The lines of one session mostly follow each other: the last one found is tried first.
-  if (!last_found_ || last_id_ != id) {
-    const auto found = open_.find(id);
-    last_id_ = id;
-    last_found_ = found == open_.end() ? nullptr : &found->second;
-  }
-  Open* open = last_found_;
+  Open* open = Find(id);
   const bool starts = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming;
   if (open != nullptr && !starts) {
-    open->last = stamp;
+    open->last = note.stamp;
     open->turns = note.turns;
   }
   switch (event.kind) {
@@ -111,7 +146,7 @@ void BinkdSessions::Apply(const BinkdNote& note) {
     case BinkdEvent::kIncoming:
       // An id taken again ends the session it had, cut short.
       if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason);
-      Start(id, event.kind == BinkdEvent::kCall, event.address, stamp);
+      Start(id, event.kind == BinkdEvent::kCall, event.address, note.stamp);
       break;
     case BinkdEvent::kAddress:
       if (open != nullptr && open->address.empty()) open->address = event.address;
@@ -123,35 +158,12 @@ void BinkdSessions::Apply(const BinkdNote& note) {
         if (event.cps > 0.0) open->file_seconds += event.bytes / event.cps;
       }
       break;
-    case BinkdEvent::kConnectFailed: {
-      SessionOutcome outcome;
-      outcome.outgoing = true;
-      outcome.address = IsAddress(event.address) ? event.address : std::string_view();
-      if (open != nullptr && outcome.address.empty()) outcome.address = open->address;
-      outcome.reason = event.reason;
-      Count(outcome, stamp, note.turns);
+    case BinkdEvent::kConnectFailed:
+    case BinkdEvent::kDone:
+      Count(EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open), note.stamp,
+            note.turns);
       if (open != nullptr) Erase(id);
       break;
-    }
-    case BinkdEvent::kDone: {
-      SessionOutcome outcome;
-      outcome.outgoing = event.outgoing;
-      outcome.ok = event.ok;
-      outcome.address = IsAddress(event.address) ? event.address : std::string_view();
-      outcome.files_received = event.files_received;
-      outcome.files_sent = event.files_sent;
-      outcome.bytes_received = event.bytes_received;
-      outcome.bytes_sent = event.bytes_sent;
-      if (open != nullptr) {
-        if (outcome.address.empty()) outcome.address = open->address;
-        outcome.reason = open->reason;
-        outcome.file_bytes = open->file_bytes;
-        outcome.file_seconds = open->file_seconds;
-      }
-      Count(outcome, stamp, note.turns);
-      if (open != nullptr) Erase(id);
-      break;
-    }
     case BinkdEvent::kOther:
       // The first error of a session is why it failed.
       if (open != nullptr && open->reason.empty()) open->reason = event.reason;
@@ -165,7 +177,8 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
     const auto [old_id, order] = opened_.front();
     opened_.pop_front();
     const auto old = open_.find(old_id);
-    if (old != open_.end() && old->second.order == order) EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason);
+    if (old != open_.end() && old->second.order == order)
+      EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason);
   }
   Open open;
   open.order = next_order_++;
@@ -206,7 +219,8 @@ void BinkdSessions::Count(const SessionOutcome& outcome, const BinkdStamp& stamp
     const std::int64_t minute = CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0);
     if (!period_.ContainsLocal(minute)) continue;
     const std::int64_t first_year = year - turns;
-    auto it = std::find_if(years_.begin(), years_.end(), [&](const YearFigures& y) { return y.first_year == first_year; });
+    auto it =
+        std::find_if(years_.begin(), years_.end(), [&](const YearFigures& y) { return y.first_year == first_year; });
     if (it == years_.end()) {
       years_.push_back(YearFigures{first_year, {}});
       it = years_.end() - 1;
@@ -219,7 +233,8 @@ void BinkdSessions::Finish(SessionSet* out, bool any_line, const BinkdStamp& las
   // In the order they were opened, so that the figures never hang on how ids hash.
   for (const auto& [id, order] : opened_) {
     const auto open = open_.find(id);
-    if (open != open_.end() && open->second.order == order) EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
+    if (open != open_.end() && open->second.order == order)
+      EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
   }
   opened_.clear();
   if (!any_line) return;

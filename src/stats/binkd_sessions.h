@@ -92,14 +92,18 @@ class BinkdSessions {
   static constexpr std::size_t kMaxOpen = 4096;
   static constexpr std::int64_t kMaxYearsBack = 100;
 
+  // What an open session has gathered before its end.
+  struct Gathered {
+    std::string reason;  // the first error's
+    double file_bytes = 0.0;
+    double file_seconds = 0.0;
+  };
+
  private:
-  struct Open {
+  struct Open : Gathered {
     std::uint64_t order = 0;
     bool outgoing = false;
     std::string address;
-    std::string reason;
-    double file_bytes = 0.0;
-    double file_seconds = 0.0;
     BinkdStamp last;  // of its last line that counts, with the turns counted then
     std::uint32_t turns = 0;
   };
@@ -112,6 +116,7 @@ class BinkdSessions {
   void EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason);
   void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
   void Erase(std::uint64_t id);
+  Open* Find(std::uint64_t id);
 
   const ReportPeriod& period_;
   std::int64_t now_year_ = 0;

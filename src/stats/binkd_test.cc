@@ -197,8 +197,8 @@ TEST_F(BinkdSessionsTest, EverySessionAndCallCountsOnce) {
       s.second = static_cast<int>(f.last % 60);
       return s;
     }();
-    failures.push_back(f.name + "|" + f.reason + "|" + std::to_string(f.count) + "|" + std::to_string(last.hour) +
-                       ":" + std::to_string(last.minute) + ":" + std::to_string(last.second));
+    failures.push_back(f.name + "|" + f.reason + "|" + std::to_string(f.count) + "|" + std::to_string(last.hour) + ":" +
+                       std::to_string(last.minute) + ":" + std::to_string(last.second));
   }
   const std::string cut(kCutSessionReason);
   EXPECT_EQ(failures, (std::vector<std::string>{
@@ -247,11 +247,7 @@ TEST_F(BinkdSessionsTest, TheYearComesFromTheLogsEnd) {
        "300,00:00 0,24:00",
        {"15 Mar 10:00:00"},
        "1"},
-      {"a last line later today is of this year",
-       "2027-01-02 12:00",
-       "300,00:00 0,24:00",
-       {"02 Jan 18:00:00"},
-       "1"},
+      {"a last line later today is of this year", "2027-01-02 12:00", "300,00:00 0,24:00", {"02 Jan 18:00:00"}, "1"},
       {"a day's lines far back in a long window",
        "2026-06-02 12:00",
        "3000,00:00 0,24:00",

@@ -59,8 +59,8 @@ void SessionSet::AddFailure(SessionRecord& link, std::string_view reason, std::u
 
 void SessionSet::Count(const SessionOutcome& outcome, std::int64_t local) {
   SessionRecord& link = Link(outcome.address);
-  std::uint32_t& counter = outcome.outgoing ? (outcome.ok ? link.out_ok : link.out_failed)
-                                            : (outcome.ok ? link.in_ok : link.in_failed);
+  std::uint32_t& counter =
+      outcome.outgoing ? (outcome.ok ? link.out_ok : link.out_failed) : (outcome.ok ? link.in_ok : link.in_failed);
   ++counter;
   link.files_received += outcome.files_received;
   link.files_sent += outcome.files_sent;
