@@ -176,10 +176,8 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
   std::vector<Job> jobs;
   for (std::size_t s = 0; s < sources.size(); ++s) {
     const std::uint64_t size = sources[s].size;
-    const std::uint64_t chunks =
-        sources[s].gzip ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
-    for (std::uint64_t i = 0; i < chunks; ++i)
-      jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
+    const std::uint64_t chunks = sources[s].gzip ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+    for (std::uint64_t i = 0; i < chunks; ++i) jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
   }
   std::vector<JobResult> results(jobs.size());
 

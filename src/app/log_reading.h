@@ -133,7 +133,7 @@ struct ChunkedReading {
     kGoOnAlone  // nothing tallied; read the whole log alone, from its start
   };
   Outcome outcome = kComplete;
-  std::uint64_t end = 0;            // where reading of the (first) file stopped, when complete
+  std::uint64_t end = 0;           // where reading of the (first) file stopped, when complete
   std::vector<std::uint64_t> ends;  // the same for each file of a set
   std::size_t failed_source = 0;    // which file could not be read, when failed
   std::string failure;              // what was wrong with it, when the reader can tell

@@ -86,8 +86,8 @@ std::ptrdiff_t GzipStream::Read(char* buffer, std::size_t count) {
         if (!input_at_end_) {
           // The second magic byte is in the next block: keep this one ahead of it.
           input_[0] = stream.next_in[0];
-          const std::ptrdiff_t got =
-              file_.ReadAt(input_offset_, reinterpret_cast<char*>(input_.get()) + 1, kInputSize - 1);
+          const std::ptrdiff_t got = file_.ReadAt(input_offset_, reinterpret_cast<char*>(input_.get()) + 1,
+                                                  kInputSize - 1);
           if (got < 0) return Fail(std::string(kReadFailed));
           input_offset_ += static_cast<std::uint64_t>(got);
           input_at_end_ = got == 0;
@@ -112,8 +112,8 @@ std::ptrdiff_t GzipStream::Read(char* buffer, std::size_t count) {
         break;
       case Z_MEM_ERROR: return Fail(std::string(kNoMemory));
       case Z_DATA_ERROR:
-        return Fail(
-            std::string(stream.msg != nullptr && std::strstr(stream.msg, "check") != nullptr ? kBadCheck : kCorrupt));
+        return Fail(std::string(stream.msg != nullptr && std::strstr(stream.msg, "check") != nullptr ? kBadCheck
+                                                                                                     : kCorrupt));
       default: return Fail(std::string(kCorrupt));  // Z_NEED_DICT, Z_STREAM_ERROR: not a gzip file's
     }
   }

@@ -25,9 +25,7 @@ struct Magic {
   std::string_view bytes;
 };
 constexpr Magic kRefusedMagic[] = {
-    {LogFormat::kXz, std::string_view("\xFD"
-                                      "7zXZ\0",
-                                      6)},
+    {LogFormat::kXz, std::string_view("\xFD" "7zXZ\0", 6)},
     {LogFormat::kZstd, "\x28\xB5\x2F\xFD"},
     {LogFormat::kLzip, "LZIP"},
     {LogFormat::kLz4, "\x04\x22\x4D\x18"},
@@ -86,8 +84,8 @@ bool MatchingNames(const std::string& folder, std::string_view pattern, std::vec
   const std::optional<std::wstring> wide_folder = WideFileName(folder);
   if (!wide_folder) return false;
   WIN32_FIND_DATAW found;
-  const HANDLE search =
-      ::FindFirstFileExW((*wide_folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search = ::FindFirstFileExW((*wide_folder + L"*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
@@ -155,7 +153,9 @@ void LogFile::OpenLines(TextReader* reader) const {
   }
 }
 
-bool HasWildcards(std::string_view path) { return path.find_first_of("*?", NameStart(path)) != std::string_view::npos; }
+bool HasWildcards(std::string_view path) {
+  return path.find_first_of("*?", NameStart(path)) != std::string_view::npos;
+}
 
 bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_case) {
   // Greedy matching with one point to come back to: the last star and where its run
