@@ -3,7 +3,8 @@
 # wc -l (the floor for reading lines) and baseline.awk (what an operator would script),
 # and kestrum once more with the reports of days and hours (C and H) added.
 # The day workload reports yesterday out of a four-day log; the month workload reports
-# a whole 31-day log. Prints, for each, the ratios and kestrum's peak resident memory,
+# a whole 31-day log; the split workload is the month's log rotated weekly, as logrotate
+# leaves it, against zcat of its compressed files and wc -l of everything. Prints, for each, the ratios and kestrum's peak resident memory,
 # and a checksum of its report files (the same figures must give the same sum); then the
 # same for a run that writes one web page of every report letter instead. Last, the
 # mailer's log: a month of binkd's lines of the same size, against the tosser's month.
@@ -76,6 +77,45 @@ run_workload() {
 
 run_workload day "$(LC_ALL=C date -d yesterday +'%d %b %y')" 10 1.5
 run_workload month "" 30 2
+
+# The month's log as logrotate leaves it after four weeks with weekly, rotate 4,
+# compress and delaycompress: five files, the newest two plain, the older three gzip at
+# gzip's default level. kestrum reads the set against the floor of reading it at all:
+# zcat of the compressed files and wc -l of everything, in one shell run; its reports
+# must be those of the one file (the same checksum as the month's).
+run_split() {
+  local dir=$root/build/bench/$size-$areas-$links-month
+  cd "$dir"
+  if [ "$(cat split/.made 2>/dev/null)" != "$today" ]; then
+    echo "splitting the month's log as logrotate does..."
+    rm -rf split
+    mkdir split
+    split -n l/5 -d -a 1 tosser.log split/part  # part0 the oldest week
+    mv split/part4 split/tosser.log
+    mv split/part3 split/tosser.log.1
+    for k in 2 1 0; do
+      gzip split/part$k
+      mv split/part$k.gz "split/tosser.log.$((4 - k)).gz"
+    done
+    echo "$today" > split/.made
+  fi
+  cat split/* > /dev/null
+  sed -e 's|^Tovark\.Log .*|Tovark.Log split/tosser.log*\r|' -e 's/areas.rep/areas-split.rep/' \
+      -e 's/links.rep/links-split.rep/' Kestrum.Cfg > Split.Cfg
+  local t_base t_set m_set t_one
+  read -r t_base _ < <(measure sh -c 'zcat split/*.gz | wc -l; wc -l split/tosser.log split/tosser.log.1')
+  read -r t_set m_set < <(measure "$root/build/release/kestrum" -c Split.Cfg)
+  read -r t_one _ < <(measure "$root/build/release/kestrum" -c Kestrum.Cfg)
+  awk -v b="$t_base" -v k="$t_set" -v one="$t_one" -v m="$m_set" \
+      -v sizes="$(du -m split/* | awk '{ printf "%s%s MiB", sep, $1; sep = ", " }')" \
+      -v sums="$(cat areas-split.rep links-split.rep | md5sum | cut -c1-12)" 'BEGIN {
+    printf "split workload: the month in five files (%s; reports %s)\n", sizes, sums
+    printf "  zcat + wc -l %7.2f s\n  kestrum    %7.2f s (the one file: %.2f s), peak RSS %.1f MiB\n", b, k, one, m / 1024
+    printf "  kestrum / (zcat + wc -l) %5.2f  (target: under 1)\n", (b > 0 ? k / b : 0)
+  }'
+}
+run_split
+
 month_kestrum=$last_kestrum
 
 # The mailer's log: a month of sessions with the links, every line inside the window,

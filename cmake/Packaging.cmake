@@ -116,14 +116,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRUM_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS crashmail)
-# The program needs the C and C++ runtime only (kestrum-post's awk, iconv and find are
-# on every Debian system). dpkg-shlibdeps works the library dependencies out from the
+# The program needs the C and C++ runtime and zlib only (kestrum-post's awk, iconv and
+# find are on every Debian system). dpkg-shlibdeps works the library dependencies out from the
 # binary and adds them; without it the package names the runtime libraries itself.
 find_program(KESTRUM_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KESTRUM_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
 endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 include(CPack)

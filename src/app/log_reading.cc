@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "stats/log_stamp.h"
-
 namespace kestrum {
 
 namespace {
@@ -123,6 +121,34 @@ class ChunkReader {
   ThreadPart* part_;
 };
 
+constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+
+// The jobs of the log's files in log order: a plain file's chunks, a gzip file whole.
+std::vector<Job> JobsOf(const std::vector<LogSource>& sources, std::uint64_t chunk_size) {
+  std::vector<Job> jobs;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    const std::uint64_t size = sources[s].size;
+    const std::uint64_t chunks =
+        sources[s].gzip ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+    for (std::uint64_t i = 0; i < chunks; ++i) {
+      jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
+    }
+  }
+  return jobs;
+}
+
+// Whether a job took lines after its file had ended in an earlier job: a 0x1A byte seen
+// by one thread ends the file for all.
+bool ReadPastEnd(const std::vector<Job>& jobs, const std::vector<JobResult>& results) {
+  bool file_ended = false;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].from == 0) file_ended = false;
+    if (file_ended && results[i].took_lines) return true;
+    file_ended = file_ended || results[i].ended;
+  }
+  return false;
+}
+
 // Adds the threads' figures to the tally: record by record in the order of the chunks in
 // which each thread first met them, so that every record is created where the log first
 // names it and the sets come out as a line-by-line reading makes them.
@@ -172,13 +198,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
                                   LogTally& tally) {
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
-  constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
-  std::vector<Job> jobs;
-  for (std::size_t s = 0; s < sources.size(); ++s) {
-    const std::uint64_t size = sources[s].size;
-    const std::uint64_t chunks = sources[s].gzip ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
-    for (std::uint64_t i = 0; i < chunks; ++i) jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
-  }
+  const std::vector<Job> jobs = JobsOf(sources, chunk_size);
   std::vector<JobResult> results(jobs.size());
 
   // Every thread, this one among them, takes the next job not yet taken; so each one's
@@ -229,17 +249,10 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
     }
     if (jobs[i].limit == kToTheEnd) reading.ends[jobs[i].source] = results[i].end;
   }
-  // A chunk after the one in which its file ended must have taken nothing: a 0x1A byte
-  // seen by one thread ends the file for all. And only below 2^53 do the threads' totals
-  // add up to what adding line by line gives. Otherwise the log is read alone from its
-  // start, the tally untouched.
-  bool read_past_end = false;
-  bool file_ended = false;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].from == 0) file_ended = false;
-    read_past_end = read_past_end || (file_ended && results[i].took_lines);
-    file_ended = file_ended || results[i].ended;
-  }
+  // A chunk after the one in which its file ended must have taken nothing, and only
+  // below 2^53 do the threads' totals add up to what adding line by line gives.
+  // Otherwise the log is read alone from its start, the tally untouched.
+  const bool read_past_end = ReadPastEnd(jobs, results);
   double total = ByteTotal(tally.areas, tally.links);
   for (const auto& part : parts) total += ByteTotal(part->areas, part->links);
   if (read_past_end || !(total < kExactDoubleLimit)) {
@@ -250,7 +263,8 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
   return reading;
 }
 
-void OrderLogFiles(std::vector<LogFile>* files) {
+void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order) {
+  if (files->size() < 2) return;
   // A log's first lines may be a rotator's notes or a long line's pieces; a stamp is
   // looked for in the first thousand.
   constexpr int kLinesSearched = 1000;
@@ -261,7 +275,7 @@ void OrderLogFiles(std::vector<LogFile>* files) {
     (*files)[i].OpenLines(&reader);
     std::string_view line;
     for (int n = 0; n < kLinesSearched && reader.ReadLine(LOG_LINE_SIZE - 1, &line); ++n) {
-      if (const std::optional<std::int64_t> stamp = StampOrder(line)) {
+      if (const std::optional<std::int64_t> stamp = stamp_order(line)) {
         key = *stamp;
         break;
       }
@@ -270,6 +284,7 @@ void OrderLogFiles(std::vector<LogFile>* files) {
   }
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<LogFile> ordered;
+  ordered.reserve(keys.size());
   for (const auto& key : keys) ordered.push_back(std::move((*files)[key.second]));
   *files = std::move(ordered);
 }

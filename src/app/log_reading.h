@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "stats/area_set.h"
 #include "stats/link_parser.h"
 #include "stats/link_set.h"
+#include "stats/log_stamp.h"
 #include "stats/period.h"
 #include "stats/time_figures.h"
 
@@ -133,7 +135,7 @@ struct ChunkedReading {
     kGoOnAlone  // nothing tallied; read the whole log alone, from its start
   };
   Outcome outcome = kComplete;
-  std::uint64_t end = 0;           // where reading of the (first) file stopped, when complete
+  std::uint64_t end = 0;            // where reading of the (first) file stopped, when complete
   std::vector<std::uint64_t> ends;  // the same for each file of a set
   std::size_t failed_source = 0;    // which file could not be read, when failed
   std::string failure;              // what was wrong with it, when the reader can tell
@@ -159,7 +161,10 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
 // Puts the files of a log in the order of their lines: by the first stamp each holds near
 // its start, so that a rotated log's oldest file comes first whatever the files are
 // called; a file without one goes last. Files of the same stamp keep their order.
-void OrderLogFiles(std::vector<LogFile>* files);
+// stamp_order reads a line's stamp as a number that sorts as the stamps do (the tosser's
+// by default; another log passes its own).
+using StampOrderOf = std::optional<std::int64_t> (*)(std::string_view line);
+void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order = StampOrder);
 
 // Takes out of the day and hour figures what was added for the shown areas that the area
 // reports list nowhere for want of messages, although their lines brought bytes: which

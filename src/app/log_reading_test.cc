@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 namespace kestrum {
 namespace {
 
+using testing_support::GzipMember;
 using testing_support::ReadBytes;
 using testing_support::ScopedTimeZone;
 using testing_support::WriteBytes;
@@ -222,6 +225,48 @@ TEST_F(ChunkedReadingTest, ALogThatCannotBeReadFails) {
   EXPECT_EQ(ReadLogInChunks(folder, 10000, 100, 2, tally).outcome, ChunkedReading::kFailed);
   const ReadOnlyFile never_opened;
   EXPECT_EQ(ReadLogInChunks(never_opened, 10000, 100, 2, tally).outcome, ChunkedReading::kFailed);
+}
+
+TEST_F(ChunkedReadingTest, TheFilesOfASetReadAsTheOneFileOfAllTheirLines) {
+  // The log cut at random line ends into plain and gzip files, some of them empty: in
+  // chunks of any size, on any
+  // number of threads, the set adds up to the whole log read alone. Only the end-of-file
+  // mark is left out: it ends its own file, not the log.
+  std::string log = MakeLog(3000, 8);
+  log.erase(std::remove(log.begin(), log.end(), '\x1A'), log.end());
+  WriteBytes(path_, log);
+  const std::string alone = ReadAlone();
+  std::mt19937 random(9);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::size_t> cuts = {0, log.size()};
+    for (int i = 0; i < 4; ++i) {
+      std::size_t at = random() % log.size();
+      at = log.find('\n', at);
+      cuts.push_back(at == std::string::npos ? log.size() : at + 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::unique_ptr<ReadOnlyFile>> files;
+    std::vector<LogSource> sources;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      const std::string part = log.substr(cuts[k], cuts[k + 1] - cuts[k]);
+      const bool gzip = (round + k) % 2 == 0;
+      const std::string name = (dir_ / ("part" + std::to_string(k))).string();
+      WriteBytes(name, gzip ? GzipMember(part) : part);
+      files.push_back(std::make_unique<ReadOnlyFile>());
+      ASSERT_TRUE(files.back()->Open(name));
+      sources.push_back({files.back().get(), gzip, part.size()});
+    }
+    for (const auto& [chunk_size, threads] :
+         {std::pair{97ULL, 3U}, std::pair{4096ULL, 2U}, std::pair{1ULL << 20, 1U}}) {
+      AreaSet areas;
+      LinkSet links;
+      LineCounts counts;
+      LogTally tally{period_, areas, links, counts, nullptr};
+      const ChunkedReading chunked = ReadLogSetInChunks(sources, chunk_size, threads, tally);
+      ASSERT_EQ(chunked.outcome, ChunkedReading::kComplete);
+      ASSERT_EQ(Snapshot(areas, links, counts), alone) << "round " << round << ", chunks of " << chunk_size;
+    }
+  }
 }
 
 TEST_F(ChunkedReadingTest, ARunWritesTheSameReportsWithAnyNumberOfThreads) {

@@ -194,37 +194,40 @@ bool Run::ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::stri
 
 bool Run::ReadLogSet(const std::vector<LogFile>& files, LogTally& tally) {
   std::vector<LogSource> sources;
+  sources.reserve(files.size());
   for (const LogFile& file : files) {
     sources.push_back(LogSource{file.file.get(), file.format == LogFormat::kGzip, file.size});
   }
-  const auto failed = [this, &files](std::size_t source, const std::string& failure) {
-    if (failure.empty()) {
-      Print(console_, kCannotReadLog, files[source].path);
-    } else {
-      Print(console_, kDamagedLog, files[source].path, failure);
-    }
-    return false;
-  };
-  DebugFiles* const debug = debug_.get();
   std::vector<std::uint64_t> ends;
+  std::size_t failed_source = 0;
+  std::string failure;
 
   // Without Debug the files are read on the reading threads at once: a gzip file whole on
   // one, a plain file in chunks.
-  bool done = false;
-  if (debug == nullptr) {
+  bool read = false;
+  if (!debug_) {
     ChunkedReading chunked = ReadLogSetInChunks(sources, kLogChunkSize, log_threads_, tally);
     ReturnFreedMemory();
-    if (chunked.outcome == ChunkedReading::kFailed) return failed(chunked.failed_source, chunked.failure);
-    if (chunked.outcome == ChunkedReading::kComplete) {
+    if (chunked.outcome == ChunkedReading::kFailed) return LogFileFailed(files[chunked.failed_source], chunked.failure);
+    read = chunked.outcome == ChunkedReading::kComplete;
+    if (read) {
       read_log_in_chunks_ = log_threads_ > 1;
       ends = std::move(chunked.ends);
-      done = true;
     }
   }
+  if (!read && !ReadLogSetAlone(files, tally, &ends, &failed_source, &failure)) {
+    return LogFileFailed(files[failed_source], failure);
+  }
+  if (TakeOutUnlistedAreas(sources, ends, tally, &failed_source, &failure)) return true;
+  return LogFileFailed(files[failed_source], failure);
+}
 
-  // Otherwise file by file, in the log's order. A file's last line ends with the file: in
-  // the debug files too, one that lacks its newline gets one before the next file's lines.
-  for (std::size_t s = 0; !done && s < files.size(); ++s) {
+bool Run::ReadLogSetAlone(const std::vector<LogFile>& files, LogTally& tally, std::vector<std::uint64_t>* ends,
+                          std::size_t* failed_source, std::string* failure) {
+  DebugFiles* const debug = debug_.get();
+  // A file's last line ends with the file: in the debug files too, one that lacks its
+  // newline gets one before the next file's lines.
+  for (std::size_t s = 0; s < files.size(); ++s) {
     TextReader log;
     files[s].OpenLines(&log);
     TextWriter* last_target = nullptr;
@@ -232,25 +235,32 @@ bool Run::ReadLogSet(const std::vector<LogFile>& files, LogTally& tally) {
     std::uint32_t last_at = 0;
     const bool read = ReadLogAlone(log, tally, [&](LineUse use, std::string_view line, std::string_view text) {
       if (debug == nullptr) return;
-      const std::string_view written = use == LineUse::kArea || use == LineUse::kLink ? text : line;
-      last_target = use == LineUse::kArea   ? &debug->area_lines
-                    : use == LineUse::kLink ? &debug->link_lines
-                                            : &debug->other_lines;
-      last_target->Write(written);
-      last_open = written.empty() || written.back() != '\n';
+      const bool taken = use == LineUse::kArea || use == LineUse::kLink;
+      last_target = debug->all[use == LineUse::kArea ? 0 : use == LineUse::kLink ? 1 : 2];
+      last_target->Write(taken ? text : line);
+      last_open = !(taken ? text : line).ends_with('\n');
       last_at = counts_.read;
     });
-    if (!read) return failed(s, std::string(log.failure()));
+    if (!read) {
+      *failed_source = s;
+      *failure = log.failure();
+      return false;
+    }
     if (last_target != nullptr && last_open && last_at == counts_.read && s + 1 < files.size()) {
       last_target->Write("\n");
     }
-    ends.push_back(log.position());
+    ends->push_back(log.position());
   }
+  return true;
+}
 
-  std::size_t failed_source = 0;
-  std::string failure;
-  if (TakeOutUnlistedAreas(sources, ends, tally, &failed_source, &failure)) return true;
-  return failed(failed_source, failure);
+bool Run::LogFileFailed(const LogFile& file, std::string_view failure) {
+  if (failure.empty()) {
+    Print(console_, kCannotReadLog, file.path);
+  } else {
+    Print(console_, kDamagedLog, file.path, failure);
+  }
+  return false;
 }
 
 bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
@@ -292,14 +302,7 @@ bool Run::ReadBinkdLog() {
       file.OpenLines(&log);
       read = ReadBinkdFile(log, sessions, &*sessions_);
     }
-    if (!read) {
-      if (log.failure().empty()) {
-        Print(console_, kCannotReadLog, file.path);
-      } else {
-        Print(console_, kDamagedLog, file.path, log.failure());
-      }
-      return false;
-    }
+    if (!read) return LogFileFailed(file, log.failure());
   }
   return true;
 }

@@ -70,6 +70,12 @@ class Run {
   bool ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name);
   // A log of several files or a compressed one, in the order OrderLogFiles gives them.
   bool ReadLogSet(const std::vector<LogFile>& files, LogTally& tally);
+  // The files one after the other on this thread, each one's end in *ends; false, with
+  // the file that could not be read and what was wrong with it, when one failed.
+  bool ReadLogSetAlone(const std::vector<LogFile>& files, LogTally& tally, std::vector<std::uint64_t>* ends,
+                       std::size_t* failed_source, std::string* failure);
+  // Names a file of the log that could not be read, and what was wrong; answers false.
+  bool LogFileFailed(const LogFile& file, std::string_view failure);
   // The day and hour figures without the areas no report lists (TakeOutUnlistedAreas),
   // the log read up to end; false, naming the log, when it could not be read again.
   bool TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name);

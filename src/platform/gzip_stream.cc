@@ -38,7 +38,13 @@ bool LooksLikeGzip(const char* head, std::size_t size) {
 }
 
 GzipStream::GzipStream(const ReadOnlyFile& file)
-    : file_(file), inflater_(std::make_unique<Inflater>()), input_(std::make_unique<unsigned char[]>(kInputSize)) {}
+    : file_(file), inflater_(std::make_unique<Inflater>()), input_(std::make_unique<unsigned char[]>(kInputSize)) {
+  if (inflateInit2(&inflater_->stream, kGzipWindowBits) == Z_OK) {
+    inflater_->ready = true;
+  } else {
+    error_ = kNoMemory;
+  }
+}
 
 GzipStream::~GzipStream() = default;
 
@@ -50,72 +56,82 @@ std::ptrdiff_t GzipStream::Fail(std::string reason) {
 
 bool GzipStream::FillInput() {
   z_stream& stream = inflater_->stream;
-  const std::ptrdiff_t got = file_.ReadAt(input_offset_, reinterpret_cast<char*>(input_.get()), kInputSize);
+  const std::size_t kept = stream.avail_in;
+  if (kept != 0) std::memmove(input_.get(), stream.next_in, kept);
+  const std::ptrdiff_t got =
+      file_.ReadAt(input_offset_, reinterpret_cast<char*>(input_.get()) + kept, kInputSize - kept);
   if (got < 0) return false;
   input_offset_ += static_cast<std::uint64_t>(got);
   input_at_end_ = got == 0;
   stream.next_in = input_.get();
-  stream.avail_in = static_cast<uInt>(got);
+  stream.avail_in = static_cast<uInt>(kept + static_cast<std::size_t>(got));
   return true;
+}
+
+int GzipStream::NextMember() {
+  z_stream& stream = inflater_->stream;
+  std::string_view failure;
+  if (stream.avail_in < 2 && !input_at_end_ && !FillInput()) {
+    failure = kReadFailed;
+  } else if (stream.avail_in == 0) {
+    return 0;  // the file ends right after a member
+  } else if (stream.next_in[0] != 0x1F || (stream.avail_in >= 2 && stream.next_in[1] != 0x8B)) {
+    failure = kTrailing;  // another member must begin here, with both magic bytes
+  } else if (stream.avail_in < 2) {
+    failure = kTruncated;  // a lone last byte that could begin one: a member cut short
+  } else if (inflateReset(&stream) != Z_OK) {
+    failure = kCorrupt;
+  } else {
+    return 1;
+  }
+  Fail(std::string(failure));
+  return -1;
+}
+
+bool GzipStream::Inflate() {
+  z_stream& stream = inflater_->stream;
+  switch (inflate(&stream, Z_NO_FLUSH)) {
+    case Z_OK: return true;
+    case Z_STREAM_END: member_done_ = true; return true;
+    case Z_BUF_ERROR:
+      // No progress possible: more input is needed, and there may be none.
+      if (stream.avail_in != 0 || !input_at_end_) return true;
+      Fail(std::string(kTruncated));
+      return false;
+    case Z_MEM_ERROR: Fail(std::string(kNoMemory)); return false;
+    case Z_DATA_ERROR: {
+      const bool check = stream.msg != nullptr && std::strstr(stream.msg, "check") != nullptr;
+      Fail(std::string(check ? kBadCheck : kCorrupt));
+      return false;
+    }
+    default: Fail(std::string(kCorrupt)); return false;  // Z_NEED_DICT, Z_STREAM_ERROR: not a gzip file's
+  }
 }
 
 std::ptrdiff_t GzipStream::Read(char* buffer, std::size_t count) {
   if (!error_.empty()) return -1;
   if (finished_ || count == 0) return 0;
   z_stream& stream = inflater_->stream;
-  if (!inflater_->ready) {
-    if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return Fail(std::string(kNoMemory));
-    inflater_->ready = true;
-  }
   count = std::min<std::size_t>(count, std::numeric_limits<uInt>::max());
   stream.next_out = reinterpret_cast<Bytef*>(buffer);
   stream.avail_out = static_cast<uInt>(count);
   // Inflate until the buffer is full or the last member ends: zlib hands out what it has
   // whenever input runs dry, and every return code is looked at.
   while (stream.avail_out != 0) {
-    if (stream.avail_in == 0 && !input_at_end_ && !FillInput()) return Fail(std::string(kReadFailed));
     if (member_done_) {
-      if (stream.avail_in == 0) {
-        finished_ = true;  // the file ends right after a member
+      const int next = NextMember();
+      if (next < 0) return -1;
+      if (next == 0) {
+        finished_ = true;
         break;
       }
-      // Another member must begin here, with both magic bytes; a lone last byte that
-      // could begin one is a member cut short.
-      if (stream.next_in[0] != 0x1F) return Fail(std::string(kTrailing));
-      if (stream.avail_in == 1) {
-        if (!input_at_end_) {
-          // The second magic byte is in the next block: keep this one ahead of it.
-          input_[0] = stream.next_in[0];
-          const std::ptrdiff_t got = file_.ReadAt(input_offset_, reinterpret_cast<char*>(input_.get()) + 1,
-                                                  kInputSize - 1);
-          if (got < 0) return Fail(std::string(kReadFailed));
-          input_offset_ += static_cast<std::uint64_t>(got);
-          input_at_end_ = got == 0;
-          stream.next_in = input_.get();
-          stream.avail_in = 1 + static_cast<uInt>(got);
-          continue;
-        }
-        return Fail(std::string(kTruncated));
-      }
-      if (stream.next_in[1] != 0x8B) return Fail(std::string(kTrailing));
-      if (inflateReset(&stream) != Z_OK) return Fail(std::string(kCorrupt));
       member_done_ = false;
     }
-    if (stream.avail_in == 0 && input_at_end_) return Fail(std::string(kTruncated));
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    switch (result) {
-      case Z_OK: break;
-      case Z_STREAM_END: member_done_ = true; break;
-      case Z_BUF_ERROR:
-        // No progress possible: more input is needed, and there is none.
-        if (stream.avail_in == 0 && input_at_end_) return Fail(std::string(kTruncated));
-        break;
-      case Z_MEM_ERROR: return Fail(std::string(kNoMemory));
-      case Z_DATA_ERROR:
-        return Fail(std::string(stream.msg != nullptr && std::strstr(stream.msg, "check") != nullptr ? kBadCheck
-                                                                                                     : kCorrupt));
-      default: return Fail(std::string(kCorrupt));  // Z_NEED_DICT, Z_STREAM_ERROR: not a gzip file's
+    if (stream.avail_in == 0) {
+      if (!input_at_end_ && !FillInput()) return Fail(std::string(kReadFailed));
+      if (stream.avail_in == 0) return Fail(std::string(kTruncated));
     }
+    if (!Inflate()) return -1;
   }
   return static_cast<std::ptrdiff_t>(count - stream.avail_out);
 }

@@ -30,8 +30,15 @@ class GzipStream {
   const std::string& error() const { return error_; }
 
  private:
-  // Reads the next input block; false when the file cannot be read.
+  // Reads the next input block after the input not yet taken, which moves to the front;
+  // false when the file cannot be read.
   bool FillInput();
+  // After a member: 1 when another begins (the inflater reset for it), 0 at the end of
+  // the file, -1 when the bytes that follow are no member or cannot be read.
+  int NextMember();
+  // One call of zlib's inflate, its return code handled; false on failure.
+  bool Inflate();
+  // Notes the failure (the first one stays) and ends the stream; answers -1.
   std::ptrdiff_t Fail(std::string reason);
 
   struct Inflater;

@@ -6,10 +6,10 @@
 #include "platform/cp866.h"
 #include "platform/gzip_stream.h"
 
-#include "platform/file_system.h"
-
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/file_system.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,7 +25,9 @@ struct Magic {
   std::string_view bytes;
 };
 constexpr Magic kRefusedMagic[] = {
-    {LogFormat::kXz, std::string_view("\xFD" "7zXZ\0", 6)},
+    {LogFormat::kXz, std::string_view("\xFD"
+                                      "7zXZ\0",
+                                      6)},
     {LogFormat::kZstd, "\x28\xB5\x2F\xFD"},
     {LogFormat::kLzip, "LZIP"},
     {LogFormat::kLz4, "\x04\x22\x4D\x18"},
@@ -33,6 +35,11 @@ constexpr Magic kRefusedMagic[] = {
 };
 
 constexpr std::size_t kHeadSize = 16;
+
+// "Файл NAME сжат форматом FORMAT, такие файлы не читаются".
+constexpr std::string_view kRefusalFile = "Файл "_cp866;
+constexpr std::string_view kRefusalFormat = " сжат форматом "_cp866;
+constexpr std::string_view kRefusalNotRead = ", такие файлы не читаются"_cp866;
 
 #if defined(_WIN32)
 constexpr bool kIgnoreCase = true;
@@ -53,9 +60,13 @@ std::size_t NameStart(std::string_view path) {
 // Opens one file and tells its format by its first bytes; false when it cannot be opened
 // or read.
 bool OpenOne(const std::string& path, bool regular_only, std::vector<LogFile>* files) {
+#if !defined(_WIN32)
   // A pattern's matches are regular files: told before opening, so that a pipe that
-  // matches is never waited on.
-  if (regular_only && !FileSize(path)) return true;
+  // matches is never waited on. One that has gone since it was listed cannot be opened.
+  struct stat status {};
+  if (regular_only && ::stat(path.c_str(), &status) != 0) return false;
+  if (regular_only && !S_ISREG(status.st_mode)) return true;
+#endif
   LogFile log;
   log.path = path;
   log.file = std::make_unique<ReadOnlyFile>();
@@ -84,8 +95,8 @@ bool MatchingNames(const std::string& folder, std::string_view pattern, std::vec
   const std::optional<std::wstring> wide_folder = WideFileName(folder);
   if (!wide_folder) return false;
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW((*wide_folder + L"*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search =
+      ::FindFirstFileExW((*wide_folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
@@ -153,9 +164,7 @@ void LogFile::OpenLines(TextReader* reader) const {
   }
 }
 
-bool HasWildcards(std::string_view path) {
-  return path.find_first_of("*?", NameStart(path)) != std::string_view::npos;
-}
+bool HasWildcards(std::string_view path) { return path.find_first_of("*?", NameStart(path)) != std::string_view::npos; }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_case) {
   // Greedy matching with one point to come back to: the last star and where its run
@@ -234,11 +243,11 @@ std::vector<std::string> DropCompressedCopies(std::vector<LogFile>* files) {
 
 std::string Refusal(const LogFile& file) {
   if (file.readable()) return {};
-  std::string message("Файл "_cp866);
+  std::string message(kRefusalFile);
   message += file.path;
-  message += " сжат форматом "_cp866;
+  message += kRefusalFormat;
   message += FormatName(file.format);
-  message += ", такие файлы не читаются"_cp866;
+  message += kRefusalNotRead;
   return message;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/log_files.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <random>
@@ -16,23 +15,9 @@
 namespace kestrum {
 namespace {
 
+using testing_support::GzipMember;
 using testing_support::WriteBytes;
 using LogFilesTest = testing_support::TempFolderTest;
-
-// One gzip member of the bytes, as zlib's deflate writes it.
-std::string GzipMember(std::string_view bytes) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // Every line of the file, as the reader hands them out, and the failure it ended with.
 struct ReadBack {
@@ -62,14 +47,22 @@ TEST(WildcardTest, MatchesAsTheTableSays) {
     bool matches;
   };
   const Case cases[] = {
-      {"tosser.log*", "tosser.log", true},      {"tosser.log*", "tosser.log.2.gz", true},
-      {"tosser.log*", "tosser.lo", false},      {"*.gz", ".gz", true},
-      {"*.gz", "a.gz.1", false},                {"log.?", "log.1", true},
-      {"log.?", "log.10", false},               {"a*b*c", "aXbYbZc", true},
-      {"a*b*c", "aXbYbZ", false},               {"*", "", true},
-      {"", "", true},                           {"?", "", false},
-      {"**x", "yyx", true},                     {"LOG*", "log", false},
-      {"a*?", "a", false},                      {"a*?", "ab", true},
+      {"tosser.log*", "tosser.log", true},
+      {"tosser.log*", "tosser.log.2.gz", true},
+      {"tosser.log*", "tosser.lo", false},
+      {"*.gz", ".gz", true},
+      {"*.gz", "a.gz.1", false},
+      {"log.?", "log.1", true},
+      {"log.?", "log.10", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"*", "", true},
+      {"", "", true},
+      {"?", "", false},
+      {"**x", "yyx", true},
+      {"LOG*", "log", false},
+      {"a*?", "a", false},
+      {"a*?", "ab", true},
       {"\xA0*", "\xA0\xA1", true},  // CP866 bytes are bytes
   };
   for (const Case& c : cases) {
@@ -89,7 +82,10 @@ TEST(LogFormatTest, ToldByTheFirstBytes) {
   const Case cases[] = {
       {"01 Jan 24  00:00:00 x", LogFormat::kPlain},
       {std::string_view("\x1F\x8B\x08\x00", 4), LogFormat::kGzip},
-      {std::string_view("\xFD" "7zXZ\0\0\x04", 8), LogFormat::kXz},
+      {std::string_view("\xFD"
+                        "7zXZ\0\0\x04",
+                        8),
+       LogFormat::kXz},
       {"\x28\xB5\x2F\xFD\x24", LogFormat::kZstd},
       {"BZh91AY&SY\x01", LogFormat::kBzip2},
       {"BZh is a word", LogFormat::kPlain},
@@ -129,7 +125,9 @@ TEST_F(LogFilesTest, PatternOpensMatchingRegularFilesInNameOrder) {
 }
 
 TEST_F(LogFilesTest, RefusedFormatsAreNamed) {
-  WriteBytes(dir_ / "t.xz", std::string_view("\xFD" "7zXZ\0\0", 7));
+  WriteBytes(dir_ / "t.xz", std::string_view("\xFD"
+                                             "7zXZ\0\0",
+                                             7));
   std::vector<LogFile> files;
   std::string failed;
   ASSERT_TRUE(OpenLogFiles((dir_ / "t.xz").string(), &files, &failed));
@@ -146,7 +144,8 @@ TEST_F(LogFilesTest, GzipMembersReadAsOneText) {
   for (int member = 0; member < 5; ++member) {
     std::string part;
     const int lines = member == 2 ? 0 : static_cast<int>(random() % 40000);
-    for (int i = 0; i < lines; ++i) part += "01 Jan 24  00:00:" + std::to_string(i % 60) + " line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < lines; ++i)
+      part += "01 Jan 24  00:00:" + std::to_string(i % 60) + " line " + std::to_string(i) + "\r\n";
     if (member == 3) part += "cut across ";
     gz += GzipMember(part);
     for (char c : part) {
