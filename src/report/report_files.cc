@@ -39,6 +39,7 @@ TextWriter::LineEnds LineEndsOf(bool page) { return page ? TextWriter::LineEnds:
 std::optional<LaidOutTable> LayOut(char letter, const ReportInput& input) {
   if (auto table = LayOutAreaReport(letter, input.areas, input.options)) return table;
   if (auto table = LayOutLinkReport(letter, input.links)) return table;
+  if (auto table = LayOutSessionReport(letter, input.sessions)) return table;
   return LayOutTimeReport(letter, input.times);
 }
 
@@ -68,7 +69,7 @@ void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
 
 bool IsReportLetter(char letter) {
   return letter == kAppendLetter || IsAreaReportLetter(letter) || IsLinkReportLetter(letter) ||
-         IsTimeReportLetter(letter);
+         IsTimeReportLetter(letter) || IsSessionReportLetter(letter);
 }
 
 bool ReportFiles::AnyLetterOf(std::string_view letters) const {
