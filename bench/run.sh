@@ -6,7 +6,8 @@
 # a whole 31-day log; the split workload is the month's log rotated weekly, as logrotate
 # leaves it, against zcat of its compressed files and wc -l of everything. Prints, for each, the ratios and kestrum's peak resident memory,
 # and a checksum of its report files (the same figures must give the same sum); then the
-# same for a run that writes one web page of every report letter instead.
+# same for a run that writes one web page of every report letter instead. Last, the
+# mailer's log: a month of binkd's lines of the same size, against the tosser's month.
 #
 #   bench/run.sh [SIZE_MB=1024] [AREAS=2000] [LINKS=200]
 set -euo pipefail
@@ -18,7 +19,7 @@ today=$(date +%F)
 
 command -v /usr/bin/time >/dev/null || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
 cmake --preset release >/dev/null
-cmake --build --preset release --target kestrum make_tosser_log >/dev/null
+cmake --build --preset release --target kestrum make_tosser_log make_binkd_log >/dev/null
 
 # Best wall time of three runs, and the peak resident set of the last, of a command.
 measure() {
@@ -58,6 +59,7 @@ run_workload() {
   local t_page m_page
   read -r t_page m_page < <(measure "$root/build/release/kestrum" -c Page.Cfg)
   lines=$(wc -l < tosser.log)
+  last_kestrum=$t_kestrum
   awk -v wc="$t_wc" -v k="$t_kestrum" -v a="$t_awk" -v m="$m_kestrum" -v ch="$t_ch" -v mch="$m_ch" \
       -v lines="$lines" -v size="$size" \
       -v areas="$areas" -v links="$links" -v workload="$workload" -v at="$awk_target" -v wt="$wc_target" \
@@ -113,3 +115,29 @@ run_split() {
   }'
 }
 run_split
+
+month_kestrum=$last_kestrum
+
+# The mailer's log: a month of sessions with the links, every line inside the window,
+# read by kestrum with reports B and b, against the tosser's month of the same size.
+run_binkd() {
+  local dir=$root/build/bench/$size-$links-binkd
+  mkdir -p "$dir"
+  cd "$dir"
+  if [ "$(cat .made 2>/dev/null)" != "$today" ]; then
+    echo "generating the mailer's workload: a $size MiB binkd log with $links links..."
+    "$root/build/release/make_binkd_log" . "$size" "$links" 1 "$today"
+    echo "$today" > .made
+  fi
+  cat binkd.log > /dev/null
+  local t_wc t_kestrum m_kestrum
+  read -r t_wc _ < <(measure wc -l binkd.log)
+  read -r t_kestrum m_kestrum < <(measure "$root/build/release/kestrum" -c Kestrum.Cfg)
+  awk -v wc="$t_wc" -v k="$t_kestrum" -v m="$m_kestrum" -v month="$month_kestrum" -v size="$size" \
+      -v lines="$(wc -l < binkd.log)" -v sums="$(md5sum < sessions.rep | cut -c1-12)" 'BEGIN {
+    printf "mailer workload: %d MiB, %d lines of binkd (reports %s)\n", size, lines, sums
+    printf "  wc -l      %7.2f s\n  kestrum    %7.2f s, peak RSS %.1f MiB\n", wc, k, m / 1024
+    printf "  kestrum, binkd / tosser month  %5.2f  (target: at most 1.5)\n", (month > 0 ? k / month : 0)
+  }'
+}
+run_binkd

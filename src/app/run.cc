@@ -80,6 +80,7 @@ ReportOptions Run::Options() const {
 int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
+  sessions_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
   // -t first: a check of the configuration, which writes nothing.
@@ -100,8 +101,17 @@ int Run::Main(const std::vector<std::string>& args) {
   if (reader.ReadConfigFile(config_file.c_str()) != 0) return CleanUp(kExitFailure);
   if (reader.ReadConfigFile(keywords_.KeywordValue(kSquishCfg)) != 0) return CleanUp(kExitFailure);
 
-  Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
-  if (!ReadLog()) return CleanUp(kExitFailure);
+  // The mailer's log may be read alone: the tosser's reports then show no traffic.
+  const char* binkd_log = keywords_.KeywordValue(kBinkdLog);
+  const bool tosser_log = binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr;
+  if (tosser_log) {
+    Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
+    if (!ReadLog()) return CleanUp(kExitFailure);
+  }
+  if (binkd_log != nullptr) {
+    Print(console_, kDoneParsing, binkd_log);
+    if (!ReadBinkdLog()) return CleanUp(kExitFailure);
+  }
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
@@ -112,6 +122,7 @@ int Run::Main(const std::vector<std::string>& args) {
                           Options(),
                           period_.DisplayText(),
                           console_,
+                          sessions_ ? &*sessions_ : nullptr,
                           node_name != nullptr ? node_name : ""};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
@@ -132,19 +143,7 @@ bool Run::ReadLog() {
   // Each file of the log is opened once: every thread reads that one open file, so a log
   // renamed or replaced meanwhile cannot mix two files, and its size is the open file's.
   std::vector<LogFile> files;
-  std::string failed;
-  if (log_name == nullptr || !OpenLogFiles(log_name, &files, &failed)) {
-    Print(console_, kCannotOpenLog, log_name == nullptr ? log_name : failed.c_str());
-    return false;
-  }
-  for (const std::string& kept : DropCompressedCopies(&files)) Print(console_, kRotationUnderWay, kept, kept);
-  for (const LogFile& file : files) {
-    const std::string refusal = Refusal(file);
-    if (!refusal.empty()) {
-      Print(console_, kRefusedLog, refusal);
-      return false;
-    }
-  }
+  if (!OpenLog(log_name, &files)) return false;
   OrderLogFiles(&files);
 
   if (keywords_.KeywordInt(kDebug) != 0) OpenDebugFiles();
@@ -268,6 +267,50 @@ bool Run::LogFileFailed(const LogFile& file, std::string_view failure) {
     Print(console_, kDamagedLog, file.path, failure);
   }
   return false;
+}
+
+bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
+  std::string failed;
+  if (log_name == nullptr || !OpenLogFiles(log_name, files, &failed)) {
+    Print(console_, kCannotOpenLog, log_name == nullptr ? log_name : failed.c_str());
+    return false;
+  }
+  for (const std::string& kept : DropCompressedCopies(files)) Print(console_, kRotationUnderWay, kept, kept);
+  for (const LogFile& file : *files) {
+    const std::string refusal = Refusal(file);
+    if (!refusal.empty()) {
+      Print(console_, kRefusedLog, refusal);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Run::ReadBinkdLog() {
+  std::vector<LogFile> files;
+  if (!OpenLog(keywords_.KeywordValue(kBinkdLog), &files)) return false;
+  // The last line of each file takes its year from the run's local date: the files of a
+  // set count the same in any order.
+  InitTimeZone();
+  const std::optional<LocalFields> now = ToLocal(period_.Now());
+  const std::int64_t now_local =
+      now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+  sessions_.emplace();
+  for (const LogFile& file : files) {
+    BinkdSessions sessions(period_, now_local);
+    TextReader log;
+    bool read = false;
+    // A long plain file is read by several threads at once.
+    if (!file.compressed() && log_threads_ > 1 && file.size >= 2 * kBinkdChunkSize &&
+        file.size <= TextReader::kMaxOffset) {
+      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, log_threads_, sessions, &*sessions_);
+    } else {
+      file.OpenLines(&log);
+      read = ReadBinkdFile(log, sessions, &*sessions_);
+    }
+    if (!read) return LogFileFailed(file, log.failure());
+  }
+  return true;
 }
 
 bool Run::TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name) {

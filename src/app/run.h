@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/binkd_reading.h"
 #include "app/log_reading.h"
 #include "config/keyword_table.h"
 #include "platform/local_time.h"
@@ -17,6 +18,7 @@
 #include "stats/area_set.h"
 #include "stats/link_set.h"
 #include "stats/period.h"
+#include "stats/session_set.h"
 #include "stats/time_figures.h"
 
 namespace kestrum {
@@ -63,6 +65,12 @@ class Run {
   ReportOptions Options() const;
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
   bool ReadLog();
+  // Opens the files of a log's name, naming a rotation under way on the console; false,
+  // naming it, for a log that cannot be opened or a file of a format that is not read.
+  bool OpenLog(const char* log_name, std::vector<LogFile>* files);
+  // Reads the mailer's log, file by file, into the sessions; false when it cannot be
+  // opened or read.
+  bool ReadBinkdLog();
   // A log of one plain file: read in chunks when long, else line by line.
   bool ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name);
   // A log of several files or a compressed one, in the order OrderLogFiles gives them.
@@ -88,7 +96,8 @@ class Run {
   ReportPeriod period_;
   AreaSet areas_;
   LinkSet links_;
-  std::optional<TimeFigures> times_;  // only when a report shows days or hours
+  std::optional<TimeFigures> times_;    // only when a report shows days or hours
+  std::optional<SessionSet> sessions_;  // only with the mailer's log
   ReportFiles report_files_;
   LineCounts counts_;
   std::unique_ptr<DebugFiles> debug_;  // only with Debug on

@@ -31,9 +31,10 @@ enum KeywordIndex : int {
   kMinGraphLen = 15,
   kDebug = 16,
   kOutHtmlName = 17,
-  kNodeName = 18,
+  kBinkdLog = 18,
+  kNodeName = 19,
 };
-inline constexpr int KEYWORD_COUNT = 19;
+inline constexpr int KEYWORD_COUNT = 20;
 
 struct KeywordEntry;
 

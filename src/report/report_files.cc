@@ -55,6 +55,7 @@ TextWriter::LineEnds LineEndsOf(bool page) { return page ? TextWriter::LineEnds:
 std::optional<LaidOutTable> LayOut(char letter, const ReportInput& input) {
   if (auto table = LayOutAreaReport(letter, input.areas, input.options)) return table;
   if (auto table = LayOutLinkReport(letter, input.links)) return table;
+  if (auto table = LayOutSessionReport(letter, input.sessions)) return table;
   return LayOutTimeReport(letter, input.times);
 }
 
@@ -84,7 +85,7 @@ void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
 
 bool IsReportLetter(char letter) {
   return letter == kAppendLetter || IsAreaReportLetter(letter) || IsLinkReportLetter(letter) ||
-         IsTimeReportLetter(letter);
+         IsTimeReportLetter(letter) || IsSessionReportLetter(letter);
 }
 
 std::string ReportLetters() {
@@ -101,7 +102,7 @@ std::string ReportName(char letter) {
   const AreaSet areas;
   const LinkSet links;
   StringSink console;
-  const std::optional<LaidOutTable> table = LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, {}});
+  const std::optional<LaidOutTable> table = LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, {}});
   std::string name;
   if (!table || table->row_count() == 0) return name;
   for (std::size_t column = 0; column < table->column_count(); ++column) {

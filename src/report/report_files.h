@@ -17,9 +17,11 @@
 #include "platform/sink.h"
 #include "platform/text_file.h"
 #include "report/area_reports.h"
+#include "report/session_reports.h"
 #include "report/time_reports.h"
 #include "stats/area_set.h"
 #include "stats/link_set.h"
+#include "stats/session_set.h"
 #include "stats/time_figures.h"
 
 namespace kestrum {
@@ -45,6 +47,7 @@ struct ReportInput {
   ReportOptions options;
   std::string_view period_text;  // the period's display text
   Sink& console;                 // echo of cut table cells
+  const SessionSet* sessions;    // the mailer's sessions; nullptr without its log
   std::string_view node_name{};  // Node.Name (CP866), shown in a page's title; may be empty
 };
 

@@ -67,9 +67,13 @@ struct Shown {
     kShare,        // rows: the record's percentage of the figure's sum
     kRows,         // total: the number of rows
     kPercentSign,  // total: the character %
+    kText,         // rows: a text of the record
+    kRatio,        // the figure over the figure `over` (0 where that is 0)
   };
   Kind kind = kName;
   Figure<Record> figure{};
+  std::string_view (*text)(const Record&) = nullptr;  // kText
+  Figure<Record> over{};                              // kRatio
 };
 
 // Which records a report lists, of those its family shows.
@@ -81,10 +85,11 @@ enum class Selection {
 };
 
 // A row's format and what its arguments stand for.
+inline constexpr std::size_t kMaxRowArgs = 9;
 template <typename Record>
 struct RowFormat {
   std::string_view format{};
-  Few<Shown<Record>, 6> args{};
+  Few<Shown<Record>, kMaxRowArgs> args{};
 };
 
 // A report, one line of a constant table. The order is most of the key figure first,
@@ -96,7 +101,7 @@ struct ReportLayout {
   Selection selection = Selection::kLive;
   Figure<Record> key{};
   std::string_view header{};  // cells, each ended by a newline, shown as they stand; a bare list's title
-  Few<std::uint32_t, 6> columns{};
+  Few<std::uint32_t, 9> columns{};
   RowFormat<Record> row{};
   RowFormat<Record> total{};
   bool bare_list = false;  // names alone, one a line after an empty line, no table
@@ -114,6 +119,14 @@ constexpr Shown<Record> InKb(Figure<Record> figure) {
 template <typename Record>
 constexpr Shown<Record> Share(Figure<Record> figure) {
   return {Shown<Record>::kShare, figure};
+}
+template <typename Record>
+constexpr Shown<Record> Text(std::string_view (*text)(const Record&)) {
+  return {Shown<Record>::kText, {}, text};
+}
+template <typename Record>
+constexpr Shown<Record> Ratio(Figure<Record> figure, Figure<Record> over) {
+  return {Shown<Record>::kRatio, figure, nullptr, over};
 }
 
 // Sorts records, given in set order, as inserting each one ahead of the first that is
@@ -182,15 +195,22 @@ std::vector<const typename Family::Record*> Select(const ReportLayout<typename F
   return records;
 }
 
-// The arguments of the total row.
+// A ratio of two figures; 0 without the second.
+inline double RatioOf(double value, double over) { return over == 0.0 ? 0.0 : value / over; }
+
+// The arguments of the total row, over the records summed; `rows` of them are listed.
 template <typename Record>
-std::vector<FormatArg> TotalArgs(const ReportLayout<Record>& layout, const std::vector<const Record*>& records) {
+std::vector<FormatArg> TotalArgs(const ReportLayout<Record>& layout, const std::vector<const Record*>& records,
+                                 std::size_t rows) {
   std::vector<FormatArg> args;
   for (const Shown<Record>& shown : layout.total.args) {
     switch (shown.kind) {
       case Shown<Record>::kValue: args.push_back(SumOf(shown.figure, records).AsArg()); break;
       case Shown<Record>::kKb: args.emplace_back(Kb(SumOf(shown.figure, records).AsDouble())); break;
-      case Shown<Record>::kRows: args.emplace_back(records.size()); break;
+      case Shown<Record>::kRatio:
+        args.emplace_back(RatioOf(SumOf(shown.figure, records).AsDouble(), SumOf(shown.over, records).AsDouble()));
+        break;
+      case Shown<Record>::kRows: args.emplace_back(rows); break;
       case Shown<Record>::kPercentSign: args.emplace_back('%'); break;
       default: args.emplace_back(std::string_view()); break;
     }
@@ -205,7 +225,7 @@ inline double ShareOf(double value, double sum) { return value == 0.0 ? 0.0 : va
 // The arguments of one record's row; sums[i] is the sum behind a share at argument i.
 template <typename Family>
 void RowArgs(const ReportLayout<typename Family::Record>& layout, const typename Family::Record& record,
-             const std::array<double, 6>& sums, std::vector<FormatArg>* args) {
+             const std::array<double, kMaxRowArgs>& sums, std::vector<FormatArg>* args) {
   using Record = typename Family::Record;
   args->clear();
   for (std::size_t i = 0; i < layout.row.args.size; ++i) {
@@ -216,6 +236,8 @@ void RowArgs(const ReportLayout<typename Family::Record>& layout, const typename
       case Shown<Record>::kValue: args->push_back(AmountOf(shown.figure, record).AsArg()); break;
       case Shown<Record>::kKb: args->emplace_back(Kb(shown.figure.Of(record))); break;
       case Shown<Record>::kShare: args->emplace_back(ShareOf(shown.figure.Of(record), sums[i])); break;
+      case Shown<Record>::kText: args->emplace_back(shown.text(record)); break;
+      case Shown<Record>::kRatio: args->emplace_back(RatioOf(shown.figure.Of(record), shown.over.Of(record))); break;
       default: args->emplace_back(std::string_view()); break;
     }
   }
@@ -225,18 +247,27 @@ void RowArgs(const ReportLayout<typename Family::Record>& layout, const typename
 
 // Lays out one report. The family gives the records in set order (records()) and says of
 // each whether it is shown at all (Shows), whether it has traffic (IsLive), its flag
-// letter (Flag) and whether its name stays in front of another's (NameBefore).
+// letter (Flag) and whether its name stays in front of another's (NameBefore); a family
+// may also tell records that count in the total row but have no row of their own
+// (TotalOnly).
 template <typename Family>
 LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, const Family& family) {
   using Record = typename Family::Record;
   std::vector<const Record*> records = layout_detail::Select(layout, family);
   // Sums are taken before the records are ordered, in set order.
-  std::array<double, 6> sums{};
+  std::array<double, kMaxRowArgs> sums{};
   for (std::size_t i = 0; i < layout.row.args.size; ++i) {
     const Shown<Record>& shown = layout.row.args.items[i];
     if (shown.kind == Shown<Record>::kShare) sums[i] = layout_detail::SumOf(shown.figure, records).AsDouble();
   }
-  const std::vector<FormatArg> total_args = layout_detail::TotalArgs(layout, records);
+  std::size_t summed_only = 0;
+  if constexpr (requires(const Record& record) { Family::TotalOnly(record); }) {
+    const auto listed_end = std::stable_partition(records.begin(), records.end(),
+                                                  [](const Record* record) { return !Family::TotalOnly(*record); });
+    summed_only = static_cast<std::size_t>(records.end() - listed_end);
+  }
+  const std::vector<FormatArg> total_args = layout_detail::TotalArgs(layout, records, records.size() - summed_only);
+  records.resize(records.size() - summed_only);
 
   const bool by_key = layout.selection == Selection::kKeyNonZero;
   if (layout.selection != Selection::kAll) {

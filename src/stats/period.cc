@@ -180,12 +180,16 @@ std::optional<std::int64_t> StampLocalTime(std::string_view line) {
 }
 
 bool ReportPeriod::StampInside(const StampFields& key) const {
-  // A stamp counts from the start of its minute. Most lines of a long log lie far from
-  // the window; a stamp's calendar time differs from its fields read as UT by the zone's
-  // offset, which no zone brings near a week, so a stamp that far outside needs no
-  // conversion.
+  // A stamp counts from the start of its minute.
   const std::int64_t local = CivilSeconds(std::int64_t{key.year} + 1900, key.month, key.day, key.hour, key.minute, 0);
   last_local_ = local;
+  return LocalInside(local);
+}
+
+bool ReportPeriod::LocalInside(std::int64_t local) const {
+  // Most lines of a long log lie far from the window; a stamp's calendar time differs
+  // from its fields read as UT by the zone's offset, which no zone brings near a week, so
+  // a stamp that far outside needs no conversion.
   if (local < start_ - kStampOffsetBound || local > end_ + kStampOffsetBound) return false;
   // Likewise a stamp that far inside a long window is inside: its conversion is the
   // local time less one of the zone's offsets, and can fail only where the zone's

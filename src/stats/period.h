@@ -66,6 +66,14 @@ class ReportPeriod {
     return ContainsSlowly(line);
   }
 
+  // The window test of a stamp given as its local time (CivilSeconds of its fields from
+  // the start of its minute), by the same conversion as Contains: for stamps of other
+  // forms than the tosser's.
+  bool ContainsLocal(std::int64_t local) const { return has_window_ && LocalInside(local); }
+
+  // The run's clock: what "now" is.
+  std::int64_t Now() const { return clock_(); }
+
   std::int64_t start() const { return start_; }
   std::int64_t end() const { return end_; }
   bool has_window() const { return has_window_; }
@@ -84,6 +92,8 @@ class ReportPeriod {
   std::optional<std::int64_t> StampTime(std::int64_t local) const;
   // Whether a stamp's fields fall inside the window.
   bool StampInside(const StampFields& key) const;
+  // Whether a stamp's local time falls inside the window.
+  bool LocalInside(std::int64_t local) const;
   // Contains for a stamp not in the minute last read.
   bool ContainsSlowly(std::string_view line) const;
 
