@@ -227,6 +227,34 @@ TEST_F(CheckTest, EachFileOfALogSetIsShownAndADamagedOneIsAnError) {
   EXPECT_EQ(run.status, 1);
 }
 
+TEST_F(CheckTest, TheMailersLogIsShownWithItsSessionsInThePeriod) {
+  const std::string log =
+      "+ 04 Jul 10:00:00 [11] call to 2:5020/2@fidonet\n"
+      "+ 04 Jul 10:00:01 [11] addr: 2:5020/2@fidonet\n"
+      "+ 04 Jul 10:00:02 [11] done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n"
+      "+ 04 Jul 11:00:00 [12] call to 2:5020/3@fidonet\n"
+      "? 04 Jul 11:00:00 [12] connection to 2:5020/3@fidonet failed: Connection refused\n";
+  WriteRaw("binkd.log", log);
+  WriteText("k.cfg", "Binkd.Log binkd.log\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\nOut.File.Name r.txt B\n");
+  WriteText("squish.cfg", "");
+  RunResult run = Check();
+  const std::string shown = run.out.substr(run.out.find(Cp866("Лог мейлера")));
+  EXPECT_EQ(shown.substr(0, shown.find(Cp866("Файл отчётов"))),
+            Cp866("Лог мейлера (Binkd.Log): binkd.log\n  " + std::to_string(log.size()) +
+                  " байт, не сжат\n"
+                  "  первая запись 04/07 10:00, последняя 04/07 11:00 (без года)\n"
+                  "  сеансов и звонков в периоде 2\n"));
+  EXPECT_TRUE(run.out.ends_with(Cp866("Прогон пройдёт успешно.\n")));
+
+  // Three days old, its sessions are outside the period, and the mailer may have stopped.
+  WriteRaw("binkd.log", "+ 01 Jul 10:00:00 [11] call to 2:5020/2@fidonet\n");
+  run = Check();
+  EXPECT_TRUE(run.out.ends_with(
+      Cp866("Предупреждение: ни один сеанс лога мейлера binkd.log не попал в период\n"
+            "Предупреждение: последняя запись лога мейлера binkd.log старше конца периода больше чем на сутки: "
+            "мейлер перестал писать лог?\nПрогон пройдёт успешно, предупреждений: 2.\n")));
+}
+
 TEST_F(CheckTest, OtherCommandLinesWithTKeepTheUsage) {
   Configure("");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

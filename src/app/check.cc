@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 
+#include "app/binkd_reading.h"
 #include "app/run.h"
 #include "config/config_reader.h"
 #include "platform/cp866.h"
@@ -14,6 +15,9 @@
 #include "platform/log_files.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
+#include "stats/binkd_line.h"
+#include "stats/binkd_sessions.h"
+#include "stats/session_set.h"
 
 namespace kestrum {
 
@@ -50,7 +54,15 @@ constexpr std::string_view kCompressed = "сжат %s"_cp866;
 constexpr std::string_view kLogStamps = "%sпервая запись %s, последняя %s\n"_cp866;
 constexpr std::string_view kLogLines = "%sстрок %lu, в периоде %lu\n"_cp866;
 constexpr std::string_view kLogTotal = "  всего строк %lu, в периоде %lu\n"_cp866;
-constexpr std::string_view kNoLog = "Tovark.Log не задан: прогону нечего читать"_cp866;
+constexpr std::string_view kNoLog = "не задан ни Tovark.Log, ни Binkd.Log: прогону нечего читать"_cp866;
+constexpr std::string_view kBinkdHeading = "Лог мейлера (Binkd.Log): %s\n"_cp866;
+constexpr std::string_view kBinkdStamps =
+    "%sпервая запись %02i/%02i %02i:%02i, последняя %02i/%02i %02i:%02i (без года)\n"_cp866;
+constexpr std::string_view kBinkdSessions = "%sсеансов и звонков в периоде %lu\n"_cp866;
+constexpr std::string_view kBinkdTotal = "  всего сеансов и звонков в периоде %lu\n"_cp866;
+constexpr std::string_view kNoSessionInPeriod = "ни один сеанс лога мейлера %s не попал в период"_cp866;
+constexpr std::string_view kBinkdStopped =
+    "последняя запись лога мейлера %s старше конца периода больше чем на сутки: мейлер перестал писать лог?"_cp866;
 constexpr std::string_view kCannotOpenLog = "не могу открыть лог %s: %s"_cp866;
 constexpr std::string_view kCannotReadLog = "лог %s не прочитан до конца"_cp866;
 constexpr std::string_view kDamagedLog = "файл лога %s повреждён: %s"_cp866;
@@ -244,7 +256,7 @@ void ExplainLine(const ConfigLine& line, int index, Reading& reading, const Hand
   if (index == kPeriod) rest = handlers.period.last_rest();
   if (index == kOutFileName || index == kOutHtmlName) rest = handlers.report_files.last_rest();
   if (!rest.empty()) out.LineWarning(line, Format(kTrailingWords, rest));
-  if (index == kTovarkLog && line.value.empty()) out.LineError(line, kEmptyPath);
+  if ((index == kTovarkLog || index == kBinkdLog) && line.value.empty()) out.LineError(line, kEmptyPath);
 }
 
 // The period as the header shows it, with the zone's offset at its start.
@@ -270,6 +282,19 @@ bool ReadWholeLog(const ReadOnlyFile& file, std::uint64_t size, unsigned threads
 
 // The log that a run would read: its size, its stamps, its lines in the period, and the
 // warnings they call for.
+// Opens a log's files as a run opens them; false, naming the file or the pattern that
+// matches none, when they cannot be opened. A rotation under way is warned of.
+bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out) {
+  std::string failed;
+  if (!OpenLogFiles(log_name, files, &failed)) {
+    out.Error(HasWildcards(log_name) && failed == log_name ? Format(kNoLogMatches, log_name)
+                                                           : Format(kCannotOpenLog, failed, WhyNotReadable(failed)));
+    return false;
+  }
+  for (const std::string& kept : DropCompressedCopies(files)) out.Warning(Format(kRotationUnderWay, kept, kept));
+  return true;
+}
+
 // Reads a compressed file of the log whole, its lines into the tally and its stamps.
 // False, with what was wrong, when it could not be read to its end.
 bool ReadCompressedLog(const LogFile& file, LogTally& tally, LogStamps* stamps, std::string* failure) {
@@ -338,14 +363,8 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   }
   if (*log_name == '\0') return;  // told at its line
   std::vector<LogFile> files;
-  std::string failed;
-  if (!OpenLogFiles(log_name, &files, &failed)) {
-    out.Error(HasWildcards(log_name) && failed == log_name ? Format(kNoLogMatches, log_name)
-                                                           : Format(kCannotOpenLog, failed, WhyNotReadable(failed)));
-    return;
-  }
+  if (!OpenLog(log_name, &files, out)) return;
   Print(out.console(), kLogHeading, log_name);
-  for (const std::string& kept : DropCompressedCopies(&files)) out.Warning(Format(kRotationUnderWay, kept, kept));
   OrderLogFiles(&files);
   const bool several = HasWildcards(log_name);
   LogStamps stamps;
@@ -361,6 +380,138 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
   if (last && *last < tally.period.end() - kDay) out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
+}
+
+// The first and the last stamp of the mailer's form near the ends of a plain file, or
+// anywhere in a compressed one, which is read whole.
+struct BinkdStamps {
+  std::optional<BinkdStamp> first;
+  std::optional<BinkdStamp> last;
+
+  void Take(std::string_view line) {
+    if (const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line)) {
+      if (!first) first = stamp;
+      last = stamp;
+    }
+  }
+};
+
+BinkdStamps FindBinkdStamps(const ReadOnlyFile& file, std::uint64_t size) {
+  BinkdStamps stamps;
+  std::string_view line;
+  TextReader head;
+  head.Open(file);
+  while (!stamps.first && head.position() < kStampSearchBytes && head.ReadLine(kBinkdLineSize - 1, &line)) {
+    stamps.Take(line);
+  }
+  TextReader tail;
+  tail.Open(file);
+  const std::uint64_t from = size > kStampSearchBytes ? size - kStampSearchBytes : 0;
+  if (from > 0 && !tail.Seek(from)) return stamps;
+  bool whole = from == 0;  // a line that began before the search starts is not whole
+  while (tail.ReadLine(kBinkdLineSize - 1, &line)) {
+    if (whole) {
+      const std::optional<BinkdStamp> first = stamps.first;
+      stamps.Take(line);
+      stamps.first = first;
+    }
+    whole = line.back() == '\n';
+  }
+  return stamps;
+}
+
+// The sessions and calls counted in a set.
+std::uint32_t SessionCount(const SessionSet& sessions) {
+  std::uint32_t count = 0;
+  for (const SessionRecord& link : sessions.links())
+    count += link.in_ok + link.in_failed + link.out_ok + link.out_failed;
+  return count;
+}
+
+// The calendar time of a mailer's stamp by the year rule: the run's year, or the year
+// before when its date lies after the run's.
+std::optional<std::int64_t> BinkdStampTime(const BinkdStamp& stamp, const LocalFields& now) {
+  const BinkdStamp today{static_cast<int>(now.month), static_cast<int>(now.day), static_cast<int>(now.hour),
+                         static_cast<int>(now.minute), static_cast<int>(now.second)};
+  const std::int64_t year = now.year + 1900 - (today < stamp ? 1 : 0);
+  return LocalToCalendar(CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0));
+}
+
+// One file of the mailer's log, read as a run reads it into sessions of its own.
+bool ShowBinkdFile(const LogFile& file, std::string_view indent, const ReportPeriod& period, std::int64_t now_local,
+                   unsigned threads, CheckOutput& out, SessionSet* all, BinkdStamps* file_stamps) {
+  const std::string_view format = FormatName(file.format);
+  Print(out.console(), kLogSize, indent, file.size,
+        format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
+  const std::string refusal = Refusal(file);
+  if (!refusal.empty()) {
+    out.Error(refusal);
+    return false;
+  }
+  BinkdSessions sessions(period, now_local);
+  SessionSet counted;
+  BinkdStamps stamps;
+  TextReader log;
+  bool read = false;
+  if (file.compressed()) {
+    file.OpenLines(&log);
+    log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
+                       [&](std::string_view line, bool has_nul) {
+                         stamps.Take(line);
+                         sessions.Take(line, has_nul);
+                       });
+    read = !log.Failed();
+    if (read) sessions.Finish(&counted);
+  } else {
+    stamps = file.size != 0 ? FindBinkdStamps(*file.file, file.size) : BinkdStamps{};
+    if (threads > 1 && file.size >= 2 * kBinkdChunkSize && file.size <= TextReader::kMaxOffset) {
+      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, threads, sessions, &counted);
+    } else {
+      file.OpenLines(&log);
+      read = ReadBinkdFile(log, sessions, &counted);
+    }
+  }
+  if (!read) {
+    out.Error(log.failure().empty() ? Format(kCannotReadLog, file.path)
+                                    : Format(kDamagedLog, file.path, log.failure()));
+    return false;
+  }
+  if (stamps.first && stamps.last) {
+    Print(out.console(), kBinkdStamps, indent, stamps.first->day, stamps.first->month + 1, stamps.first->hour,
+          stamps.first->minute, stamps.last->day, stamps.last->month + 1, stamps.last->hour, stamps.last->minute);
+  }
+  Print(out.console(), kBinkdSessions, indent, SessionCount(counted));
+  all->Add(counted);
+  *file_stamps = stamps;
+  return true;
+}
+
+// The mailer's log that a run would read, file by file, and the warnings it calls for.
+void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned threads, CheckOutput& out) {
+  if (*log_name == '\0') return;  // told at its line
+  std::vector<LogFile> files;
+  if (!OpenLog(log_name, &files, out)) return;
+  Print(out.console(), kBinkdHeading, log_name);
+  InitTimeZone();
+  const std::optional<LocalFields> now = ToLocal(period.Now());
+  const std::int64_t now_local =
+      now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+  const bool several = HasWildcards(log_name);
+  SessionSet all;
+  std::optional<std::int64_t> last;  // the latest last stamp of the files, by the year rule
+  bool read = true;
+  for (const LogFile& file : files) {
+    if (several) Print(out.console(), kLogFileHeading, file.path);
+    BinkdStamps stamps;
+    read = ShowBinkdFile(file, several ? "    " : "  ", period, now_local, threads, out, &all, &stamps) && read;
+    const std::optional<std::int64_t> time = stamps.last && now ? BinkdStampTime(*stamps.last, *now) : std::nullopt;
+    if (time && (!last || *time > *last)) last = time;
+  }
+  if (!read) return;
+  if (several) Print(out.console(), kBinkdTotal, SessionCount(all));
+  if (!period.has_window()) return;
+  if (SessionCount(all) == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
+  if (last && *last < period.end() - kDay) out.Warning(Format(kBinkdStopped, log_name));
 }
 
 // With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.
@@ -414,7 +565,12 @@ int Run::Check(const std::string& config_file) {
   if (period_.has_window()) ShowPeriod(period_, console_);
   counts_ = LineCounts{};
   LogTally tally{period_, areas_, links_, counts_, nullptr};
-  ShowLog(keywords_.KeywordValue(kTovarkLog), tally, log_threads_, out);
+  // The mailer's log may be read alone, as a run reads it.
+  const char* const binkd_log = keywords_.KeywordValue(kBinkdLog);
+  if (binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr) {
+    ShowLog(keywords_.KeywordValue(kTovarkLog), tally, log_threads_, out);
+  }
+  if (binkd_log != nullptr) ShowBinkdLog(binkd_log, period_, log_threads_, out);
   ShowReportFiles(report_files_, out);
   if (keywords_.KeywordInt(kDebug) != 0) CheckDebugFiles(out);
 
