@@ -136,4 +136,14 @@ std::ptrdiff_t GzipStream::Read(char* buffer, std::size_t count) {
   return static_cast<std::ptrdiff_t>(count - stream.avail_out);
 }
 
+bool GzipStream::Verify() {
+  if (!error_.empty()) return false;
+  if (finished_) return true;
+  const auto scratch = std::make_unique_for_overwrite<char[]>(kInputSize);
+  std::ptrdiff_t got = 0;
+  while ((got = Read(scratch.get(), kInputSize)) > 0) {
+  }
+  return got == 0;
+}
+
 }  // namespace kestrum

@@ -26,6 +26,10 @@ class GzipStream {
   // -1 when the file cannot be read or is damaged (see error()).
   std::ptrdiff_t Read(char* buffer, std::size_t count);
 
+  // Inflates the rest of the file and drops it, so that damage past the last byte wanted
+  // is found all the same; false when the file is damaged or cannot be read (see error()).
+  bool Verify();
+
   // What went wrong, as a CP866 phrase ("сжатые данные оборваны"); empty while all is well.
   const std::string& error() const { return error_; }
 
