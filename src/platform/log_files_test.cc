@@ -201,6 +201,14 @@ TEST_F(LogFilesTest, DamagedGzipIsAnErrorNeverAHalf) {
   EXPECT_TRUE(whole.text == text);
   WriteBytes(dir_ / "log.gz", bad_data);
   EXPECT_TRUE(ReadAll(dir_ / "log.gz").failed);
+  // A file that cannot be read is not damaged: it fails as a plain file does.
+  const ReadOnlyFile never_opened;
+  TextReader unread;
+  unread.OpenGzip(never_opened);
+  std::string_view line;
+  EXPECT_FALSE(unread.ReadLine(249, &line));
+  EXPECT_TRUE(unread.Failed());
+  EXPECT_EQ(unread.failure(), "");
   // Cut anywhere, the file fails.
   for (std::size_t cut = 2; cut < gz.size(); cut += 1 + cut / 3) {
     WriteBytes(dir_ / "log.gz", std::string_view(gz).substr(0, cut));

@@ -37,7 +37,9 @@ void TextReader::OpenGzip(const ReadOnlyFile& file) {
   gzip_ = std::make_unique<GzipStream>(file);
 }
 
-std::string_view TextReader::failure() const { return gzip_ ? std::string_view(gzip_->error()) : std::string_view(); }
+std::string_view TextReader::failure() const {
+  return gzip_ && gzip_->damaged() ? std::string_view(gzip_->error()) : std::string_view();
+}
 
 void TextReader::Restart() {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBlockSize);

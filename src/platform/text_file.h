@@ -69,7 +69,8 @@ class TextReader {
 
   // True when reading failed for another reason than the end of the file.
   bool Failed() const { return failed_; }
-  // What was wrong with a compressed file that failed (a CP866 phrase); empty otherwise.
+  // What was wrong with a damaged compressed file (a CP866 phrase); empty otherwise, also
+  // when a compressed file could not be read, which is told like a plain file's failure.
   std::string_view failure() const;
 
  private:
