@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -265,6 +266,60 @@ TEST_F(ChunkedReadingTest, TheFilesOfASetReadAsTheOneFileOfAllTheirLines) {
       const ChunkedReading chunked = ReadLogSetInChunks(sources, chunk_size, threads, tally);
       ASSERT_EQ(chunked.outcome, ChunkedReading::kComplete);
       ASSERT_EQ(Snapshot(areas, links, counts), alone) << "round " << round << ", chunks of " << chunk_size;
+    }
+  }
+}
+
+TEST_F(ChunkedReadingTest, AnEndOfFileMarkEndsItsOwnFileOfASetOnly) {
+  // Three files, the middle one plain or gzip with a 0x1A byte anywhere in it: the set
+  // reads as one file of the first, the middle one up to its mark (its last line ended
+  // there) and the third. Read in chunks, or when the chunks leave it to that, file by
+  // file alone with the tally untouched by the chunks.
+  const std::string log = MakeLog(1500, 11);
+  const std::size_t third = log.find('\n', log.size() / 3) + 1;
+  const std::size_t two_thirds = log.find('\n', 2 * log.size() / 3) + 1;
+  std::mt19937 random(12);
+  for (int round = 0; round < 8; ++round) {
+    const bool gzip = round % 2 == 1;
+    std::string middle = log.substr(third, two_thirds - third);
+    const std::size_t mark = random() % middle.size();
+    std::string before_mark = middle.substr(0, mark);
+    if (!before_mark.empty() && before_mark.back() != '\n') before_mark += '\n';
+    middle.insert(mark, 1, '\x1A');
+    WriteBytes(path_, log.substr(0, third) + before_mark + log.substr(two_thirds));
+    const std::string alone = ReadAlone();
+
+    const std::array<std::string, 3> parts = {log.substr(0, third), middle, log.substr(two_thirds)};
+    std::vector<std::unique_ptr<ReadOnlyFile>> files;
+    std::vector<LogSource> sources;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const bool zipped = gzip && k == 1;
+      const std::string name = (dir_ / ("part" + std::to_string(k))).string();
+      WriteBytes(name, zipped ? GzipMember(parts[k]) : parts[k]);
+      files.push_back(std::make_unique<ReadOnlyFile>());
+      ASSERT_TRUE(files.back()->Open(name));
+      sources.push_back({files.back().get(), zipped, parts[k].size()});
+    }
+    for (const std::uint64_t chunk_size : {61ULL, 5000ULL, 1ULL << 20}) {
+      AreaSet areas;
+      LinkSet links;
+      LineCounts counts;
+      LogTally tally{period_, areas, links, counts, nullptr};
+      const ChunkedReading chunked = ReadLogSetInChunks(sources, chunk_size, 3, tally);
+      ASSERT_NE(chunked.outcome, ChunkedReading::kFailed);
+      if (chunked.outcome == ChunkedReading::kGoOnAlone) {
+        ASSERT_EQ(Snapshot(areas, links, counts), Snapshot({}, {}, {}));
+        for (const LogSource& source : sources) {
+          TextReader reader;
+          if (source.gzip) {
+            reader.OpenGzip(*source.file);
+          } else {
+            reader.Open(*source.file);
+          }
+          ASSERT_TRUE(ReadLogAlone(reader, tally, [](LineUse, std::string_view, std::string_view) {}));
+        }
+      }
+      EXPECT_EQ(Snapshot(areas, links, counts), alone) << "mark at " << mark << ", chunks of " << chunk_size;
     }
   }
 }

@@ -48,8 +48,11 @@ GzipStream::GzipStream(const ReadOnlyFile& file)
 
 GzipStream::~GzipStream() = default;
 
-std::ptrdiff_t GzipStream::Fail(std::string reason) {
-  if (error_.empty()) error_ = std::move(reason);
+std::ptrdiff_t GzipStream::Fail(std::string reason, bool damage) {
+  if (error_.empty()) {
+    error_ = std::move(reason);
+    damaged_ = damage;
+  }
   finished_ = true;
   return -1;
 }
@@ -84,7 +87,7 @@ int GzipStream::NextMember() {
   } else {
     return 1;
   }
-  Fail(std::string(failure));
+  Fail(std::string(failure), failure != kReadFailed);
   return -1;
 }
 
@@ -98,7 +101,7 @@ bool GzipStream::Inflate() {
       if (stream.avail_in != 0 || !input_at_end_) return true;
       Fail(std::string(kTruncated));
       return false;
-    case Z_MEM_ERROR: Fail(std::string(kNoMemory)); return false;
+    case Z_MEM_ERROR: Fail(std::string(kNoMemory), false); return false;
     case Z_DATA_ERROR: {
       const bool check = stream.msg != nullptr && std::strstr(stream.msg, "check") != nullptr;
       Fail(std::string(check ? kBadCheck : kCorrupt));
@@ -128,12 +131,22 @@ std::ptrdiff_t GzipStream::Read(char* buffer, std::size_t count) {
       member_done_ = false;
     }
     if (stream.avail_in == 0) {
-      if (!input_at_end_ && !FillInput()) return Fail(std::string(kReadFailed));
+      if (!input_at_end_ && !FillInput()) return Fail(std::string(kReadFailed), false);
       if (stream.avail_in == 0) return Fail(std::string(kTruncated));
     }
     if (!Inflate()) return -1;
   }
   return static_cast<std::ptrdiff_t>(count - stream.avail_out);
+}
+
+bool GzipStream::Verify() {
+  if (!error_.empty()) return false;
+  if (finished_) return true;
+  const auto scratch = std::make_unique_for_overwrite<char[]>(kInputSize);
+  std::ptrdiff_t got = 0;
+  while ((got = Read(scratch.get(), kInputSize)) > 0) {
+  }
+  return got == 0;
 }
 
 }  // namespace kestrum

@@ -26,8 +26,16 @@ class GzipStream {
   // -1 when the file cannot be read or is damaged (see error()).
   std::ptrdiff_t Read(char* buffer, std::size_t count);
 
+  // Inflates the rest of the file and drops it, so that damage past the last byte wanted
+  // is found all the same; false when the file is damaged or cannot be read (see error()).
+  bool Verify();
+
   // What went wrong, as a CP866 phrase ("сжатые данные оборваны"); empty while all is well.
   const std::string& error() const { return error_; }
+  // True when the failure is the file's content (cut, corrupt, a bad check value, bytes
+  // after its end); false while all is well and when it could not be read or inflated
+  // for want of memory.
+  bool damaged() const { return damaged_; }
 
  private:
   // Reads the next input block after the input not yet taken, which moves to the front;
@@ -38,8 +46,9 @@ class GzipStream {
   int NextMember();
   // One call of zlib's inflate, its return code handled; false on failure.
   bool Inflate();
-  // Notes the failure (the first one stays) and ends the stream; answers -1.
-  std::ptrdiff_t Fail(std::string reason);
+  // Notes the failure (the first one stays), whether the content is to blame, and ends
+  // the stream; answers -1.
+  std::ptrdiff_t Fail(std::string reason, bool damage = true);
 
   struct Inflater;
   const ReadOnlyFile& file_;
@@ -49,6 +58,7 @@ class GzipStream {
   bool input_at_end_ = false;
   bool member_done_ = false;  // the last member ended; more input must begin a new one
   bool finished_ = false;
+  bool damaged_ = false;
   std::string error_;
 };
 

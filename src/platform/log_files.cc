@@ -1,6 +1,7 @@
 #include "platform/log_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/cp866.h"
@@ -111,18 +112,24 @@ bool MatchingNames(const std::string& folder, std::string_view pattern, std::vec
     name.resize(static_cast<std::size_t>(size - 1));
     if (!lossy && WildcardMatch(pattern, name, kIgnoreCase)) names->push_back(std::move(name));
   } while (::FindNextFileW(search, &found));
+  // A listing cut short by an error would be a set missing files, read as if whole.
+  const bool listed = ::GetLastError() == ERROR_NO_MORE_FILES;
   ::FindClose(search);
-  return true;
+  return listed;
 #else
   DIR* const dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return false;
+  // readdir answers nullptr at the end and on an error alike, which only errno tells
+  // apart: a listing cut short would be a set missing files, read as if whole.
+  errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    if (WildcardMatch(pattern, name, kIgnoreCase)) names->emplace_back(name);
+    if (name != "." && name != ".." && WildcardMatch(pattern, name, kIgnoreCase)) names->emplace_back(name);
+    errno = 0;
   }
+  const bool listed = errno == 0;
   ::closedir(dir);
-  return true;
+  return listed;
 #endif
 }
 

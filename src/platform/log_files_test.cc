@@ -172,6 +172,13 @@ TEST_F(LogFilesTest, DamagedGzipIsAnErrorNeverAHalf) {
   bad_length[gz.size() - 2] ^= 1;
   std::string bad_data = gz;
   bad_data[gz.size() / 2] ^= 0x55;
+  // A 0x1A byte ends the text, yet what follows it is still read for damage: here more
+  // than a read block of it.
+  std::string after_mark = text + '\x1A';
+  while (after_mark.size() < 3 * TextReader::kBlockSize) after_mark += text;
+  const std::string marked = GzipMember(after_mark);
+  std::string marked_bad_crc = marked;
+  marked_bad_crc[marked.size() - 6] ^= 1;
   const std::vector<Case> cases = {
       {bad_crc, "неверная контрольная сумма"_cp866},
       {bad_length, "неверная контрольная сумма"_cp866},
@@ -179,6 +186,8 @@ TEST_F(LogFilesTest, DamagedGzipIsAnErrorNeverAHalf) {
       {gz + std::string(1, '\0'), "после сжатых данных лишние байты"_cp866},
       {gz + "\x1F", "сжатые данные оборваны"_cp866},
       {gz + "\x1F\x8B", "сжатые данные оборваны"_cp866},
+      {marked.substr(0, marked.size() - 3), "сжатые данные оборваны"_cp866},
+      {marked_bad_crc, "неверная контрольная сумма"_cp866},
   };
   for (const Case& c : cases) {
     WriteBytes(dir_ / "log.gz", c.bytes);
@@ -186,8 +195,20 @@ TEST_F(LogFilesTest, DamagedGzipIsAnErrorNeverAHalf) {
     EXPECT_TRUE(back.failed);
     EXPECT_EQ(back.failure, c.failure);
   }
+  WriteBytes(dir_ / "log.gz", marked);
+  const ReadBack whole = ReadAll(dir_ / "log.gz");
+  EXPECT_FALSE(whole.failed) << whole.failure;
+  EXPECT_TRUE(whole.text == text);
   WriteBytes(dir_ / "log.gz", bad_data);
   EXPECT_TRUE(ReadAll(dir_ / "log.gz").failed);
+  // A file that cannot be read is not damaged: it fails as a plain file does.
+  const ReadOnlyFile never_opened;
+  TextReader unread;
+  unread.OpenGzip(never_opened);
+  std::string_view line;
+  EXPECT_FALSE(unread.ReadLine(249, &line));
+  EXPECT_TRUE(unread.Failed());
+  EXPECT_EQ(unread.failure(), "");
   // Cut anywhere, the file fails.
   for (std::size_t cut = 2; cut < gz.size(); cut += 1 + cut / 3) {
     WriteBytes(dir_ / "log.gz", std::string_view(gz).substr(0, cut));

@@ -37,14 +37,16 @@ void TextReader::OpenGzip(const ReadOnlyFile& file) {
   gzip_ = std::make_unique<GzipStream>(file);
 }
 
-std::string_view TextReader::failure() const { return gzip_ ? std::string_view(gzip_->error()) : std::string_view(); }
+std::string_view TextReader::failure() const {
+  return gzip_ && gzip_->damaged() ? std::string_view(gzip_->error()) : std::string_view();
+}
 
 void TextReader::Restart() {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
   pos_ = end_ = 0;
   file_offset_ = 0;
   hits_base_ = kNoHits;
-  at_end_ = failed_ = false;
+  at_end_ = failed_ = verify_gzip_ = false;
 }
 
 bool TextReader::Seek(std::uint64_t offset) {
@@ -57,7 +59,7 @@ bool TextReader::Seek(std::uint64_t offset) {
 }
 
 bool TextReader::Refill(std::size_t* start, std::size_t* write) {
-  if (at_end_ || file_ == nullptr) return false;
+  if (at_end_ || file_ == nullptr) return AtEnd();
   // Keep the part of the line collected so far; it is at most one line long.
   hits_base_ = kNoHits;  // the buffer's bytes are about to move
   const std::size_t kept = *write - *start;
@@ -80,10 +82,19 @@ bool TextReader::Refill(std::size_t* start, std::size_t* write) {
     file_offset_ -= end_ + got - eof_at;
     end_ = eof_at;
     at_end_ = true;
-    return end_ > kept;
+    verify_gzip_ = gzip_ != nullptr;
+    return end_ > kept || AtEnd();
   }
   end_ += got;
   return true;
+}
+
+bool TextReader::AtEnd() {
+  // A gzip file that ended at a 0x1A byte is inflated to its end once it has been read up
+  // to there: damage after the mark is damage all the same.
+  if (verify_gzip_ && !gzip_->Verify()) failed_ = true;
+  verify_gzip_ = false;
+  return false;
 }
 
 std::size_t TextReader::BreakInTail(const char* data, std::size_t from, std::size_t limit) {

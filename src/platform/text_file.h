@@ -69,7 +69,8 @@ class TextReader {
 
   // True when reading failed for another reason than the end of the file.
   bool Failed() const { return failed_; }
-  // What was wrong with a compressed file that failed (a CP866 phrase); empty otherwise.
+  // What was wrong with a damaged compressed file (a CP866 phrase); empty otherwise, also
+  // when a compressed file could not be read, which is told like a plain file's failure.
   std::string_view failure() const;
 
  private:
@@ -127,6 +128,9 @@ class TextReader {
 
   // Makes room and reads the next block; answers false when no byte was added.
   bool Refill(std::size_t* start, std::size_t* write);
+  // Refill at the end of the file: false, after checking the rest of a gzip file that
+  // ended at a 0x1A byte.
+  bool AtEnd();
 
   static constexpr std::size_t kNoHits = static_cast<std::size_t>(-1);
 
@@ -143,6 +147,7 @@ class TextReader {
   std::uint64_t file_offset_ = 0;  // of the byte after the buffer's last (at end_)
   bool at_end_ = false;
   bool failed_ = false;
+  bool verify_gzip_ = false;  // a gzip file ended at 0x1A: the rest is to be checked
   bool has_nul_ = false;
   // The bytes below 0x0E of the 64-byte block at hits_base_ of the buffer, a bit each.
   std::size_t hits_base_ = kNoHits;
