@@ -102,7 +102,8 @@ std::string ReportName(char letter) {
   const AreaSet areas;
   const LinkSet links;
   StringSink console;
-  const std::optional<LaidOutTable> table = LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, {}});
+  const std::optional<LaidOutTable> table =
+      LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, {}});
   std::string name;
   if (!table || table->row_count() == 0) return name;
   for (std::size_t column = 0; column < table->column_count(); ++column) {
