@@ -33,11 +33,14 @@ struct ThreadPart {
     std::uint64_t chunk = 0;
     std::size_t areas_before = 0;
     std::size_t links_before = 0;
+    std::size_t compared_areas_before = 0;
+    std::size_t compared_links_before = 0;
   };
   AreaSet areas;
   LinkSet links;
   LineCounts counts;
-  std::optional<TimeFigures> times;  // when the run keeps them
+  std::optional<TimeFigures> times;      // when the run keeps them
+  std::optional<ComparedSets> compared;  // when the run compares
   std::vector<ChunkMark> chunks;
   bool failed = false;
   // The first of its chunks inside which the log ended (a 0x1A byte, or the file
@@ -60,7 +63,8 @@ class ChunkReader {
   // start at or after limit.
   void Read(std::uint64_t i, std::uint64_t from, std::uint64_t limit) {
     ThreadPart& part = *part_;
-    part.chunks.push_back({i, part.areas.count(), part.links.count()});
+    part.chunks.push_back({i, part.areas.count(), part.links.count(), part.compared ? part.compared->areas.count() : 0,
+                           part.compared ? part.compared->links.count() : 0});
     const std::uint32_t read_before = part.counts.read;
     if (!log_.Seek(i == 0 ? 0 : from - 1)) {
       part.failed = true;
@@ -78,7 +82,8 @@ class ChunkReader {
       } while (line.back() != '\n');
     }
     if (!ended) {
-      LogTally tally{period_, part.areas, part.links, part.counts, part.times ? &*part.times : nullptr};
+      LogTally tally{period_,     part.areas, part.links, part.counts, part.times ? &*part.times : nullptr,
+                     part.compared ? &*part.compared : nullptr};
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
         return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, limit,
@@ -106,15 +111,20 @@ void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally&
     std::uint64_t chunk;
     const ThreadPart* part;
     std::size_t areas_from, areas_to, links_from, links_to;
+    std::size_t compared_areas_from, compared_areas_to, compared_links_from, compared_links_to;
   };
   std::vector<Span> spans;
   for (const auto& part : parts) {
     for (std::size_t k = 0; k < part->chunks.size(); ++k) {
       const ThreadPart::ChunkMark& mark = part->chunks[k];
       const bool last = k + 1 == part->chunks.size();
-      spans.push_back({mark.chunk, part.get(), mark.areas_before,
-                       last ? part->areas.count() : part->chunks[k + 1].areas_before, mark.links_before,
-                       last ? part->links.count() : part->chunks[k + 1].links_before});
+      const ThreadPart::ChunkMark* next = last ? nullptr : &part->chunks[k + 1];
+      const std::size_t compared_areas = part->compared ? part->compared->areas.count() : 0;
+      const std::size_t compared_links = part->compared ? part->compared->links.count() : 0;
+      spans.push_back({mark.chunk, part.get(), mark.areas_before, last ? part->areas.count() : next->areas_before,
+                       mark.links_before, last ? part->links.count() : next->links_before,
+                       mark.compared_areas_before, last ? compared_areas : next->compared_areas_before,
+                       mark.compared_links_before, last ? compared_links : next->compared_links_before});
     }
     tally.counts += part->counts;
     if (tally.times != nullptr && part->times) *tally.times += *part->times;
@@ -123,6 +133,10 @@ void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally&
   for (const Span& span : spans) {
     tally.areas.AccumulateSet(span.part->areas, span.areas_from, span.areas_to);
     tally.links.AccumulateSet(span.part->links, span.links_from, span.links_to);
+    if (tally.compared != nullptr && span.part->compared) {
+      tally.compared->areas.AccumulateSet(span.part->compared->areas, span.compared_areas_from, span.compared_areas_to);
+      tally.compared->links.AccumulateSet(span.part->compared->links, span.compared_links_from, span.compared_links_to);
+    }
   }
 }
 
@@ -164,6 +178,7 @@ ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std:
       part->times.emplace(tally.times->EmptyCopy());
       part->areas.TakeFlagsFrom(tally.areas);
     }
+    if (tally.compared != nullptr) part->compared.emplace();
     return part;
   };
   parts.push_back(new_part());
@@ -183,11 +198,13 @@ ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std:
   std::uint64_t ended_in = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t end = 0;
   double total = ByteTotal(tally.areas, tally.links);
+  if (tally.compared != nullptr) total += ByteTotal(tally.compared->areas, tally.compared->links);
   for (const auto& part : parts) {
     if (part->failed) return ChunkedReading{ChunkedReading::kFailed};
     ended_in = std::min(ended_in, part->ended_in);
     end = std::max(end, part->end);
     total += ByteTotal(part->areas, part->links);
+    if (part->compared) total += ByteTotal(part->compared->areas, part->compared->links);
   }
   // A chunk after the one in which the log ended must have taken nothing: a 0x1A byte
   // seen by one thread ends the log for all. And only below 2^53 do the threads' totals
@@ -198,6 +215,17 @@ ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std:
   if (read_past_end || !(total < kExactDoubleLimit)) return ChunkedReading{ChunkedReading::kGoOnAlone};
   AddUpParts(parts, tally);
   return ChunkedReading{ChunkedReading::kComplete, end};
+}
+
+std::optional<StampReading> FindLogStart(const ReadOnlyFile& log, const ReportPeriod& period) {
+  TextReader reader;
+  reader.Open(log);
+  std::string_view line;
+  while (reader.ReadLine(LOG_LINE_SIZE - 1, &line)) {
+    // Read as the filter reads it: the pieces of a long line each as a line, cut at a NUL.
+    if (const std::optional<StampReading> stamp = period.ReadStamp(line.substr(0, line.find('\0')))) return stamp;
+  }
+  return std::nullopt;
 }
 
 bool TakeOutUnlistedAreas(const ReadOnlyFile& log, std::uint64_t end, LogTally& tally) {

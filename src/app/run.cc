@@ -66,6 +66,7 @@ void Run::InstallHandlers() {
   install(kIgnoreLink, [this](std::string_view value) { return HandleIgnoreLink(links_, value); });
   install(kOutFileName, [this](std::string_view value) { return report_files_.HandleOutFileName(value); });
   install(kOutHtmlName, [this](std::string_view value) { return report_files_.HandleOutHtmlName(value); });
+  install(kComparePeriod, [this](std::string_view value) { return period_.HandleComparePeriod(value); });
 }
 
 ReportOptions Run::Options() const {
@@ -75,6 +76,8 @@ ReportOptions Run::Options() const {
 int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
+  compared_sets_.reset();
+  compared_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
   if (args.size() == 2 && args[0] == "-c") {
@@ -96,7 +99,8 @@ int Run::Main(const std::vector<std::string>& args) {
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
-  const ReportInput input{areas_, links_, times_ ? &*times_ : nullptr, Options(), period_.DisplayText(), console_};
+  const ReportInput input{areas_,  links_, times_ ? &*times_ : nullptr, Options(), period_.DisplayText(),
+                          console_, compared_ ? &*compared_ : nullptr};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 
@@ -132,7 +136,9 @@ bool Run::ReadLog() {
     const ReportOptions options = Options();
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
-  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
+  StartComparing(file);
+  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr,
+                 compared_sets_ ? &*compared_sets_ : nullptr};
 
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
@@ -168,9 +174,32 @@ bool Run::ReadLog() {
 }
 
 bool Run::TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name) {
-  if (TakeOutUnlistedAreas(file, end, tally)) return true;
-  Print(console_, kCannotReadLog, log_name);
-  return false;
+  if (!TakeOutUnlistedAreas(file, end, tally)) {
+    Print(console_, kCannotReadLog, log_name);
+    return false;
+  }
+  // The compared window's figures go to the run's records, once the log is read.
+  if (compared_sets_) {
+    areas_.TakeCompared(compared_sets_->areas);
+    links_.TakeCompared(compared_sets_->links);
+    compared_sets_.reset();
+  }
+  return true;
+}
+
+void Run::StartComparing(const ReadOnlyFile& file) {
+  if (!report_files_.AnyLetterOf(kCompareReportLetters)) return;
+  period_.StartComparing();
+  compared_sets_.emplace();
+  ComparedWindow compared;
+  compared.period_text = period_.ComparedDisplayText();
+  // Part of the window is not in the log when its first stamp comes after the window's
+  // start: the log was trimmed or rotated.
+  const std::optional<StampReading> first = FindLogStart(file, period_);
+  if (first) compared.log_start = first->local;
+  compared.incomplete = !first || (period_.has_compared_window() && first->time > period_.compared_start());
+  if (compared.incomplete) Print(console_, "\n%s\n", IncompleteComparisonText(compared));
+  compared_ = compared;
 }
 
 void Run::OpenDebugFiles() {

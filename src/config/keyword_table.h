@@ -1,4 +1,4 @@
-// The eighteen configuration keywords: each entry's current value text, how often it was
+// The nineteen configuration keywords: each entry's current value text, how often it was
 // set, the integer a handler derives from it, and the handler that gives it effect.
 #pragma once
 
@@ -31,8 +31,9 @@ enum KeywordIndex : int {
   kMinGraphLen = 15,
   kDebug = 16,
   kOutHtmlName = 17,
+  kComparePeriod = 18,
 };
-inline constexpr int KEYWORD_COUNT = 18;
+inline constexpr int KEYWORD_COUNT = 19;
 
 struct KeywordEntry;
 

@@ -11,6 +11,9 @@ namespace {
 constexpr Figure<LinkRecord> kReceived{nullptr, &LinkRecord::bytes_received};
 constexpr Figure<LinkRecord> kSent{nullptr, &LinkRecord::bytes_sent};
 constexpr Figure<LinkRecord> kRequests{&LinkRecord::areafix_requests};
+constexpr Figure<LinkRecord> kReceivedBefore{nullptr, &LinkRecord::compared_received};
+constexpr Figure<LinkRecord> kSentBefore{nullptr, &LinkRecord::compared_sent};
+constexpr Shown<LinkRecord> kMark{Shown<LinkRecord>::kFlag};
 constexpr Shown<LinkRecord> kName{Shown<LinkRecord>::kName};
 constexpr Shown<LinkRecord> kRows{Shown<LinkRecord>::kRows};
 constexpr Shown<LinkRecord> kPercent{Shown<LinkRecord>::kPercentSign};
@@ -35,6 +38,15 @@ constexpr ReportLayout<LinkRecord> kLayouts[] = {
     {'X', kByKey, kRequests, "Дёргали AreaFix:\nРаз\n %% \n"_cp866, {COL_LEFT, COL_RIGHT, COL_RIGHT},
      {"%s\n%lu\n%.1f\n", {kName, Value(kRequests), Share(kRequests)}},
      {"Всего по %lu линкам:\n%lu\n100%c\n"_cp866, {kRows, Value(kRequests), kPercent}}},
+    {'S', Selection::kLiveInEither, {},
+     "\nЛинки: сравнение с прошлым периодом:\n  From  \n Prev \n +-% \n   To   \n Prev \n +-% \n"_cp866,
+     {COL_LEFT, COL_LEFT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
+     {"%c\n%s\n%.1fk\n%.1fk\n%s\n%.1fk\n%.1fk\n%s\n",
+      {kMark, kName, InKb(kReceived), InKb(kReceivedBefore), Change(kReceived, kReceivedBefore), InKb(kSent),
+       InKb(kSentBefore), Change(kSent, kSentBefore)}},
+     {"\nВсего по %lu линкам:\n%.1fk\n%.1fk\n%s\n%.1fk\n%.1fk\n%s\n"_cp866,
+      {kRows, InKb(kReceived), InKb(kReceivedBefore), Change(kReceived, kReceivedBefore), InKb(kSent),
+       InKb(kSentBefore), Change(kSent, kSentBefore)}}},
 };
 // clang-format on
 
@@ -43,15 +55,24 @@ struct LinkFamily {
   using Record = LinkRecord;
 
   const LinkSet& records() const { return links; }
-  static bool Shows(const LinkRecord& link) { return link.ignored == 0; }
+  // Ignored links are never shown; links met only in the compared window only by the
+  // reports that compare.
+  bool Shows(const LinkRecord& link) const { return link.ignored == 0 && (compares || !link.compared_only); }
   static bool IsLive(const LinkRecord& link) {
     return link.bytes_received != 0.0 || link.bytes_sent != 0.0 || link.areafix_requests != 0;
   }
-  static char Flag(const LinkRecord&) { return ' '; }
+  static bool WasLive(const LinkRecord& link) {
+    return link.compared_received != 0.0 || link.compared_sent != 0.0 || link.compared_requests != 0;
+  }
+  // "!" for an uplink gone silent: packets came from it in the compared window, none now.
+  static char Flag(const LinkRecord& link) {
+    return link.compared_received != 0.0 && link.bytes_received == 0.0 ? '!' : ' ';
+  }
   // Ascending by address as numbers.
   static bool NameBefore(const LinkRecord& a, const LinkRecord& b) { return CompareAddresses(b.name, a.name) > 0; }
 
   const LinkSet& links;
+  bool compares = false;
 };
 
 }  // namespace
@@ -61,7 +82,7 @@ bool IsLinkReportLetter(char letter) { return FindLayout(kLayouts, letter) != nu
 std::optional<LaidOutTable> LayOutLinkReport(char letter, const LinkSet& links) {
   const auto* layout = FindLayout(kLayouts, letter);
   if (layout == nullptr) return std::nullopt;
-  return LayOutReport(*layout, LinkFamily{links});
+  return LayOutReport(*layout, LinkFamily{links, layout->Compares()});
 }
 
 }  // namespace kestrum

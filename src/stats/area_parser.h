@@ -12,7 +12,7 @@ namespace kestrum {
 
 // What an area line added, and to which area.
 struct AreaLine {
-  const AreaRecord* area = nullptr;
+  AreaRecord* area = nullptr;
   TrafficFigures figures;
 };
 

@@ -1,5 +1,6 @@
 #include "stats/area_set.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "stats/area_name.h"
@@ -56,6 +57,26 @@ void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t t
     area.imported_bytes += figures.imported_bytes;
     area.exported += figures.exported;
     area.dupes += figures.dupes;
+    area.compared_imported += figures.compared_imported;
+    area.compared_bytes += figures.compared_bytes;
+    area.compared_exported += figures.compared_exported;
+    area.compared_dupes += figures.compared_dupes;
+    area.compared_last = std::max(area.compared_last, figures.compared_last);
+  }
+}
+
+void AreaSet::TakeCompared(const AreaSet& compared) {
+  for (const AreaRecord& figures : compared) {
+    AreaRecord* area = Find(figures.name);
+    if (area == nullptr) {
+      area = &Add(figures.name);
+      area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
+    }
+    area->compared_imported += figures.imported;
+    area->compared_bytes += figures.imported_bytes;
+    area->compared_exported += figures.exported;
+    area->compared_dupes += figures.dupes;
+    area->compared_last = std::max(area->compared_last, figures.compared_last);
   }
 }
 

@@ -32,6 +32,22 @@ void LinkSet::AccumulateSet(const LinkSet& part, std::size_t from, std::size_t t
     link->bytes_received += figures.bytes_received;
     link->bytes_sent += figures.bytes_sent;
     link->areafix_requests += figures.areafix_requests;
+    link->compared_received += figures.compared_received;
+    link->compared_sent += figures.compared_sent;
+    link->compared_requests += figures.compared_requests;
+  }
+}
+
+void LinkSet::TakeCompared(const LinkSet& compared) {
+  for (const LinkRecord& figures : compared) {
+    LinkRecord* link = Find(figures.name);
+    if (link == nullptr) {
+      link = &Add(figures.name);
+      link->compared_only = true;
+    }
+    link->compared_received += figures.bytes_received;
+    link->compared_sent += figures.bytes_sent;
+    link->compared_requests += figures.areafix_requests;
   }
 }
 

@@ -18,6 +18,11 @@ struct LinkRecord {
   double bytes_sent = 0.0;
   std::uint32_t areafix_requests = 0;  // wraps modulo 2^32
   std::int32_t ignored = 0;
+  // The compared window's figures, when the run compares (TakeCompared).
+  std::uint32_t compared_requests = 0;
+  double compared_received = 0.0;
+  double compared_sent = 0.0;
+  bool compared_only = false;  // met only in the compared window: no link of this period
 };
 
 class LinkSet {
@@ -37,6 +42,10 @@ class LinkSet {
   // Adds the figures of another set's records (those from position `from` up to `to`),
   // in its order, as Accumulate does.
   void AccumulateSet(const LinkSet& part, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
+
+  // Takes the figures of a set that tallied the compared window's lines as the compared
+  // figures of its links; a link met only there is appended, marked compared_only.
+  void TakeCompared(const LinkSet& compared);
 
   std::size_t count() const { return records_.size(); }
   const LinkRecord& operator[](std::size_t index) const { return records_[index]; }
