@@ -21,8 +21,9 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// More than any zone's offset from UT.
-constexpr std::int64_t kStampOffsetBound = std::int64_t{7} * 24 * 3600;
+// More than any zone's offset from UT: a TZ rule's offsets stay under 25 hours, and
+// every zone's lie within a day.
+constexpr std::int64_t kStampOffsetBound = std::int64_t{2} * 24 * 3600;
 
 // One end of the window as written: days back from today, hour, minute.
 struct WindowEnd {
@@ -273,7 +274,7 @@ unsigned ReportPeriod::StampWindows(const StampKey& key) const {
 bool ReportPeriod::LocalInside(const Window& window, std::int64_t local) const {
   if (!window.set) return false;
   // Most lines of a long log lie far from the window; a stamp's calendar time differs
-  // from its fields read as UT by the zone's offset, which no zone brings near a week,
+  // from its fields read as UT by the zone's offset, which no zone brings near two days,
   // so a stamp that far outside needs no conversion.
   if (local < window.start - kStampOffsetBound || local > window.end + kStampOffsetBound) return false;
   // Likewise a stamp that far inside a long window is inside: its conversion is the
