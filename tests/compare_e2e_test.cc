@@ -22,8 +22,9 @@ class CompareTest : public E2eTest {
   void Configure(std::string_view period, std::string_view files, std::string_view log) {
     WriteText("k.cfg", "Tovark.Log tosser.log\nSquish.Cfg squish.cfg\nPeriod " + std::string(period) +
                            "\nIgnore.Area SU.FLAME\nIgnore.Link 2:5020/9\nDeletedArea 1 SU.OLD\n" + std::string(files));
-    WriteText("squish.cfg", "EchoArea SU.A C:\\A\nEchoArea SU.B C:\\B\nEchoArea SU.PASS C:\\P -0\n"
-                            "EchoArea SU.QUIET C:\\Q\nEchoArea SU.FLAME C:\\F\n");
+    WriteText("squish.cfg",
+              "EchoArea SU.A C:\\A\nEchoArea SU.B C:\\B\nEchoArea SU.PASS C:\\P -0\n"
+              "EchoArea SU.QUIET C:\\Q\nEchoArea SU.FLAME C:\\F\n");
     WriteText("tosser.log", log);
   }
 };
@@ -105,12 +106,12 @@ constexpr std::string_view kTables =
 
 TEST_F(CompareTest, YesterdayAgainstTheDayBefore) {
   Configure("1,00:00 0,00:00",
-            "Out.File.Name r.rep RQS\nOut.File.Name d.rep Dd\nOut.Html.Name r.html QS\nOut.Html.Name p.html A\n",
-            kLog);
+            "Out.File.Name r.rep RQS\nOut.File.Name d.rep Dd\nOut.Html.Name r.html QS\nOut.Html.Name p.html A\n", kLog);
   const RunResult run = Run({"-c", "k.cfg"}, kNow, "Europe/Berlin");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out, std::string(kBanner) + "Parsing k.cfg... Done.\nParsing tosser.log... Done.\n"
-                                            "Writing output files... Done.\n");
+  EXPECT_EQ(run.out, std::string(kBanner) +
+                         "Parsing k.cfg... Done.\nParsing tosser.log... Done.\n"
+                         "Writing output files... Done.\n");
   EXPECT_EQ(ReadRaw("r.rep"), Cp866File(std::string(kHeaders) + std::string(kTables) + std::string(kFooter)));
   // The areas met only the day before are no dead areas of yesterday.
   const std::string dead = ReadRaw("d.rep");
@@ -269,7 +270,7 @@ std::string RandomLog(std::mt19937& random, bool spring) {
 TEST_F(CompareTest, OnRandomLogsTheComparedWindowIsWhatARunForItReports) {
   struct Window {
     const char* period;
-    const char* compare;  // a Compare.Period value, or none for the window before
+    const char* compare;                  // a Compare.Period value, or none for the window before
     const char* compared_as_period;       // in spring
     const char* compared_as_period_fall;  // in autumn
   };

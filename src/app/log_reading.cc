@@ -82,8 +82,9 @@ class ChunkReader {
       } while (line.back() != '\n');
     }
     if (!ended) {
-      LogTally tally{period_,     part.areas, part.links, part.counts, part.times ? &*part.times : nullptr,
-                     part.compared ? &*part.compared : nullptr};
+      TimeFigures* const times = part.times ? &*part.times : nullptr;
+      ComparedSets* const compared = part.compared ? &*part.compared : nullptr;
+      LogTally tally{period_, part.areas, part.links, part.counts, times, compared};
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
         return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, limit,
@@ -122,9 +123,9 @@ void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally&
       const std::size_t compared_areas = part->compared ? part->compared->areas.count() : 0;
       const std::size_t compared_links = part->compared ? part->compared->links.count() : 0;
       spans.push_back({mark.chunk, part.get(), mark.areas_before, last ? part->areas.count() : next->areas_before,
-                       mark.links_before, last ? part->links.count() : next->links_before,
-                       mark.compared_areas_before, last ? compared_areas : next->compared_areas_before,
-                       mark.compared_links_before, last ? compared_links : next->compared_links_before});
+                       mark.links_before, last ? part->links.count() : next->links_before, mark.compared_areas_before,
+                       last ? compared_areas : next->compared_areas_before, mark.compared_links_before,
+                       last ? compared_links : next->compared_links_before});
     }
     tally.counts += part->counts;
     if (tally.times != nullptr && part->times) *tally.times += *part->times;

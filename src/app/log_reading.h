@@ -57,8 +57,8 @@ struct LogTally {
   AreaSet& areas;
   LinkSet& links;
   LineCounts& counts;
-  TimeFigures* times;                  // nullptr when no report shows days or hours
-  ComparedSets* compared = nullptr;    // nullptr when no report compares
+  TimeFigures* times;                // nullptr when no report shows days or hours
+  ComparedSets* compared = nullptr;  // nullptr when no report compares
 
   // Takes one line (a piece of at most LOG_LINE_SIZE - 1 characters) as read: counts it,
   // and parses it when its stamp lies inside the period, adding an area line's figures

@@ -99,8 +99,9 @@ int Run::Main(const std::vector<std::string>& args) {
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
-  const ReportInput input{areas_,  links_, times_ ? &*times_ : nullptr, Options(), period_.DisplayText(),
-                          console_, compared_ ? &*compared_ : nullptr};
+  const TimeFigures* const times = times_ ? &*times_ : nullptr;
+  const ComparedWindow* const compared = compared_ ? &*compared_ : nullptr;
+  const ReportInput input{areas_, links_, times, Options(), period_.DisplayText(), console_, compared};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 
@@ -137,8 +138,8 @@ bool Run::ReadLog() {
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
   StartComparing(file);
-  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr,
-                 compared_sets_ ? &*compared_sets_ : nullptr};
+  ComparedSets* const compared = compared_sets_ ? &*compared_sets_ : nullptr;
+  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr, compared};
 
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.

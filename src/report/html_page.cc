@@ -67,9 +67,7 @@ constexpr std::string_view kHeadEnd = "</header>\n<main>\n";
 
 }  // namespace
 
-void WriteHtmlPageStart(std::string_view period_text, Sink& out) {
-  out.Write(PageHead(period_text).append(kHeadEnd));
-}
+void WriteHtmlPageStart(std::string_view period_text, Sink& out) { out.Write(PageHead(period_text).append(kHeadEnd)); }
 
 void WriteHtmlPageStart(std::string_view period_text, std::string_view compared_text, std::string_view note,
                         Sink& out) {

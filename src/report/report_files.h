@@ -61,8 +61,8 @@ struct ReportInput {
   const LinkSet& links;
   const TimeFigures* times;  // kept when a file has a report of days or hours
   ReportOptions options;
-  std::string_view period_text;  // the period's display text
-  Sink& console;                 // echo of cut table cells
+  std::string_view period_text;              // the period's display text
+  Sink& console;                             // echo of cut table cells
   const ComparedWindow* compared = nullptr;  // when a file compares
 };
 

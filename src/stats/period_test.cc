@@ -139,7 +139,7 @@ TEST(ReportPeriodTest, TheComparedWindowIsTheOneBeforeUnlessNamed) {
     const char* zone;
     std::int64_t now;
     const char* period;
-    const char* compare;  // a Compare.Period value, or none
+    const char* compare;       // a Compare.Period value, or none
     std::string_view display;  // the compared window's
   };
   // Noon of 30 March 2026 in Berlin, the day after the clock went forward.
