@@ -42,8 +42,8 @@ enum class LineUse { kOutsidePeriod, kArea, kLink, kOther };
 
 // The compared window's figures while the log is read: sets of their own, which count
 // its lines as a run with that window for its period would count them (AreaSet::TakeCompared
-// and LinkSet::TakeCompared then give the figures to the run's records). Each area's
-// compared_last holds the local time of its latest line's stamp.
+// and LinkSet::TakeCompared then give the figures to the run's records). Beside each
+// area, its compared figures keep the local time of its latest line's stamp.
 struct ComparedSets {
   AreaSet areas;
   LinkSet links;
@@ -100,7 +100,8 @@ struct LogTally {
   void TakeCompared(std::string_view text) {
     AreaLine area_line;
     if (ParseAreaLine(compared->areas, text, &area_line)) {
-      area_line.area->compared_last = std::max(area_line.area->compared_last, period.last_stamp_local());
+      std::int64_t& last = compared->areas.KeepComparedOf(*area_line.area).last;
+      last = std::max(last, period.last_stamp_local());
       return;
     }
     ParseLinkLine(compared->links, text);

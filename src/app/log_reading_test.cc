@@ -40,13 +40,19 @@ std::string Snapshot(const AreaSet& areas, const LinkSet& links, const LineCount
   out << counts.read << ' ' << counts.in_period << ' ' << counts.area_lines << ' ' << counts.link_lines << '\n';
   for (const AreaRecord& area : areas) {
     out << area.name << ' ' << area.imported << ' ' << area.exported << ' ' << area.dupes << ' ' << area.imported_bytes
-        << ' ' << area.flags << ' ' << area.compared_imported << ' ' << area.compared_exported << ' '
-        << area.compared_dupes << ' ' << area.compared_bytes << ' ' << area.compared_last << '\n';
+        << ' ' << area.flags;
+    if (const ComparedAreaFigures* before = areas.ComparedOf(area)) {
+      out << ' ' << before->imported << ' ' << before->exported << ' ' << before->dupes << ' ' << before->last;
+    }
+    out << '\n';
   }
   for (const LinkRecord& link : links) {
     out << link.name << ' ' << link.bytes_received << ' ' << link.bytes_sent << ' ' << link.areafix_requests << ' '
-        << link.ignored << ' ' << link.compared_received << ' ' << link.compared_sent << ' ' << link.compared_requests
-        << ' ' << link.compared_only << '\n';
+        << link.ignored;
+    if (const ComparedLinkFigures* before = links.ComparedOf(link)) {
+      out << ' ' << before->received << ' ' << before->sent << ' ' << before->requests << ' ' << before->only;
+    }
+    out << '\n';
   }
   return out.str();
 }

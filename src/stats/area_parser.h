@@ -12,7 +12,7 @@ namespace kestrum {
 
 // What an area line added, and to which area.
 struct AreaLine {
-  AreaRecord* area = nullptr;
+  const AreaRecord* area = nullptr;
   TrafficFigures figures;
 };
 

@@ -58,13 +58,16 @@ struct AreaRecord {
   std::uint32_t dupes = 0;
   std::uint32_t flags = 0;
   double imported_bytes = 0.0;
-  // The compared window's figures, when the run compares (TakeCompared), and the local
-  // time (CivilSeconds) of the stamp of the area's latest area line there.
-  std::uint32_t compared_imported = 0;
-  std::uint32_t compared_exported = 0;
-  std::uint32_t compared_dupes = 0;
-  double compared_bytes = 0.0;
-  std::int64_t compared_last = kNoStamp;
+};
+
+// What the compared window's area lines added to an area, kept beside a set's records
+// only once the run compares, so that a run that does not keeps records as small: and
+// the local time (CivilSeconds) of the stamp of the area's latest area line there.
+struct ComparedAreaFigures {
+  std::uint32_t imported = 0;
+  std::uint32_t exported = 0;
+  std::uint32_t dupes = 0;
+  std::int64_t last = kNoStamp;
 };
 
 class AreaSet {
@@ -90,10 +93,15 @@ class AreaSet {
   // to what came before it.
   void AccumulateSet(const AreaSet& part, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
 
-  // Takes the figures of a set that tallied the compared window's lines as the compared
-  // figures of its areas; an area met only there is appended, flagged AREA_UNKNOWN and
-  // AREA_COMPARED_ONLY.
+  // Takes the figures of a set that tallied the compared window's lines (and the latest
+  // stamps it kept) as the compared figures of its areas; an area met only there is
+  // appended, flagged AREA_UNKNOWN and AREA_COMPARED_ONLY.
   void TakeCompared(const AreaSet& compared);
+
+  // The compared figures kept beside a record of this set; nullptr while none are kept.
+  const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const;
+  // The same, kept from now on for every record of the set.
+  ComparedAreaFigures& KeepComparedOf(const AreaRecord& area);
 
   // For a set that tallies part of a log apart from the run's (a reading thread's): an
   // area new to it takes the flags of the run's area of that name, so that it is known
@@ -126,6 +134,7 @@ class AreaSet {
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
   const AreaSet* declared_ = nullptr;
+  std::vector<ComparedAreaFigures> compared_;  // by record index; empty unless kept
 };
 
 // The flags of the areas that the area reports never show: ignored ones always, deleted

@@ -32,23 +32,27 @@ void LinkSet::AccumulateSet(const LinkSet& part, std::size_t from, std::size_t t
     link->bytes_received += figures.bytes_received;
     link->bytes_sent += figures.bytes_sent;
     link->areafix_requests += figures.areafix_requests;
-    link->compared_received += figures.compared_received;
-    link->compared_sent += figures.compared_sent;
-    link->compared_requests += figures.compared_requests;
   }
 }
 
 void LinkSet::TakeCompared(const LinkSet& compared) {
   for (const LinkRecord& figures : compared) {
     LinkRecord* link = Find(figures.name);
-    if (link == nullptr) {
-      link = &Add(figures.name);
-      link->compared_only = true;
-    }
-    link->compared_received += figures.bytes_received;
-    link->compared_sent += figures.bytes_sent;
-    link->compared_requests += figures.areafix_requests;
+    const bool only = link == nullptr;
+    if (only) link = &Add(figures.name);
+    compared_.resize(count());
+    ComparedLinkFigures& mine = compared_[static_cast<std::size_t>(link - &records_[0])];
+    mine.received += figures.bytes_received;
+    mine.sent += figures.bytes_sent;
+    mine.requests += figures.areafix_requests;
+    mine.only = mine.only || only;
   }
+  compared_.resize(count());
+}
+
+const ComparedLinkFigures* LinkSet::ComparedOf(const LinkRecord& link) const {
+  const auto index = static_cast<std::size_t>(&link - &records_[0]);
+  return index < compared_.size() ? &compared_[index] : nullptr;
 }
 
 const char* HandleIgnoreLink(LinkSet& links, std::string_view value) {
