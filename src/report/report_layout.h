@@ -111,11 +111,6 @@ struct ReportLayout {
   RowFormat<Record> total{};
   bool bare_list = false;  // names alone, one a line after an empty line, no table
   std::int64_t (*rank)(const Record&) = nullptr;
-
-  // Whether the report reads the compared window's figures.
-  constexpr bool Compares() const {
-    return selection == Selection::kLiveInEither || selection == Selection::kGoneQuiet;
-  }
 };
 
 // The arguments of rows and totals, the figure's record type deduced.
