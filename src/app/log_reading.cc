@@ -17,12 +17,12 @@ namespace {
 // numbers add up to the same total in any grouping; beyond it, additions round.
 constexpr double kExactDoubleLimit = 9007199254740992.0;
 
-// Every byte total of the sets added together.
-double ByteTotal(const AreaSet& areas, const LinkSet& links) {
+// Every byte total of the sets added together, the compared window's too if any.
+double ByteTotal(const AreaSet& areas, const LinkSet& links, const ComparedSets* compared) {
   double total = 0;
   for (const AreaRecord& area : areas) total += area.imported_bytes;
   for (const LinkRecord& link : links) total += link.bytes_received + link.bytes_sent;
-  return total;
+  return compared != nullptr ? total + ByteTotal(compared->areas, compared->links, nullptr) : total;
 }
 
 // What one thread read: the figures of every chunk it took, tallied into sets that live
@@ -104,41 +104,42 @@ class ChunkReader {
   ThreadPart* part_;
 };
 
+// How many records a thread's sets hold now, as a chunk mark.
+ThreadPart::ChunkMark CountsOf(const ThreadPart& part) {
+  return {0, part.areas.count(), part.links.count(), part.compared ? part.compared->areas.count() : 0,
+          part.compared ? part.compared->links.count() : 0};
+}
+
+// Adds the records of a span of one thread's sets, from one mark to the next.
+void AddSpan(const ThreadPart& part, const ThreadPart::ChunkMark& from, const ThreadPart::ChunkMark& to,
+             LogTally& tally) {
+  tally.areas.AccumulateSet(part.areas, from.areas_before, to.areas_before);
+  tally.links.AccumulateSet(part.links, from.links_before, to.links_before);
+  if (tally.compared == nullptr || !part.compared) return;
+  tally.compared->areas.AccumulateSet(part.compared->areas, from.compared_areas_before, to.compared_areas_before);
+  tally.compared->links.AccumulateSet(part.compared->links, from.compared_links_before, to.compared_links_before);
+}
+
 // Adds the threads' figures to the tally: record by record in the order of the chunks in
 // which each thread first met them, so that every record is created where the log first
 // names it and the sets come out as a line-by-line reading makes them.
 void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally& tally) {
   struct Span {
-    std::uint64_t chunk;
     const ThreadPart* part;
-    std::size_t areas_from, areas_to, links_from, links_to;
-    std::size_t compared_areas_from, compared_areas_to, compared_links_from, compared_links_to;
+    ThreadPart::ChunkMark from;  // its chunk and where its records begin
+    ThreadPart::ChunkMark to;    // where they end
   };
   std::vector<Span> spans;
   for (const auto& part : parts) {
     for (std::size_t k = 0; k < part->chunks.size(); ++k) {
-      const ThreadPart::ChunkMark& mark = part->chunks[k];
       const bool last = k + 1 == part->chunks.size();
-      const ThreadPart::ChunkMark* next = last ? nullptr : &part->chunks[k + 1];
-      const std::size_t compared_areas = part->compared ? part->compared->areas.count() : 0;
-      const std::size_t compared_links = part->compared ? part->compared->links.count() : 0;
-      spans.push_back({mark.chunk, part.get(), mark.areas_before, last ? part->areas.count() : next->areas_before,
-                       mark.links_before, last ? part->links.count() : next->links_before, mark.compared_areas_before,
-                       last ? compared_areas : next->compared_areas_before, mark.compared_links_before,
-                       last ? compared_links : next->compared_links_before});
+      spans.push_back({part.get(), part->chunks[k], last ? CountsOf(*part) : part->chunks[k + 1]});
     }
     tally.counts += part->counts;
     if (tally.times != nullptr && part->times) *tally.times += *part->times;
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.chunk < b.chunk; });
-  for (const Span& span : spans) {
-    tally.areas.AccumulateSet(span.part->areas, span.areas_from, span.areas_to);
-    tally.links.AccumulateSet(span.part->links, span.links_from, span.links_to);
-    if (tally.compared != nullptr && span.part->compared) {
-      tally.compared->areas.AccumulateSet(span.part->compared->areas, span.compared_areas_from, span.compared_areas_to);
-      tally.compared->links.AccumulateSet(span.part->compared->links, span.compared_links_from, span.compared_links_to);
-    }
-  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from.chunk < b.from.chunk; });
+  for (const Span& span : spans) AddSpan(*span.part, span.from, span.to, tally);
 }
 
 }  // namespace
@@ -198,14 +199,12 @@ ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std:
 
   std::uint64_t ended_in = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t end = 0;
-  double total = ByteTotal(tally.areas, tally.links);
-  if (tally.compared != nullptr) total += ByteTotal(tally.compared->areas, tally.compared->links);
+  double total = ByteTotal(tally.areas, tally.links, tally.compared);
   for (const auto& part : parts) {
     if (part->failed) return ChunkedReading{ChunkedReading::kFailed};
     ended_in = std::min(ended_in, part->ended_in);
     end = std::max(end, part->end);
-    total += ByteTotal(part->areas, part->links);
-    if (part->compared) total += ByteTotal(part->compared->areas, part->compared->links);
+    total += ByteTotal(part->areas, part->links, part->compared ? &*part->compared : nullptr);
   }
   // A chunk after the one in which the log ended must have taken nothing: a 0x1A byte
   // seen by one thread ends the log for all. And only below 2^53 do the threads' totals

@@ -107,6 +107,14 @@ struct LogTally {
     ParseLinkLine(compared->links, text);
   }
 
+  // The Take of one instance as a callable, for a reading loop.
+  template <bool kTimed, bool kCompared>
+  auto TakeOf() {
+    return [this](std::string_view& line, bool has_nul, std::string_view* text) {
+      return Take<kTimed, kCompared>(line, has_nul, text);
+    };
+  }
+
   // Calls read(take) with take(line, has_nul, text) the Take for this tally, with or
   // without day and hour figures and the compared window: a reading loop of its own for
   // each, in which it stays inline.
@@ -118,13 +126,6 @@ struct LogTally {
     }
     if (times != nullptr) return read(TakeOf<true, false>());
     return read(TakeOf<false, false>());
-  }
-
-  template <bool kTimed, bool kCompared>
-  auto TakeOf() {
-    return [this](std::string_view& line, bool has_nul, std::string_view* text) {
-      return Take<kTimed, kCompared>(line, has_nul, text);
-    };
   }
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the

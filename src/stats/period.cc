@@ -77,8 +77,9 @@ int MonthIndex(std::string_view name) {
 
 std::string StampText(std::int64_t local) {
   const std::int64_t minutes = FloorDiv(local, 60);
-  const std::int64_t day = FloorDiv(minutes, 24 * 60);
-  const std::int64_t minute_of_day = minutes - day * 24 * 60;
+  constexpr std::int64_t kMinutesPerDay = std::int64_t{24} * 60;
+  const std::int64_t day = FloorDiv(minutes, kMinutesPerDay);
+  const std::int64_t minute_of_day = minutes - day * kMinutesPerDay;
   const CivilDate date = DateOfDay(day);
   return Format("%2i:%02i %2i/%02i/%02i", static_cast<int>(minute_of_day / 60), static_cast<int>(minute_of_day % 60),
                 date.day, date.month, static_cast<int>(date.year - 2000));
