@@ -32,8 +32,9 @@ enum KeywordIndex : int {
   kDebug = 16,
   kOutHtmlName = 17,
   kBinkdLog = 18,
+  kComparePeriod = 19,
 };
-inline constexpr int KEYWORD_COUNT = 19;
+inline constexpr int KEYWORD_COUNT = 20;
 
 struct KeywordEntry;
 

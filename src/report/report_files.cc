@@ -13,6 +13,7 @@
 #include "report/html_page.h"
 #include "report/html_table.h"
 #include "report/link_reports.h"
+#include "stats/period.h"
 #include "stats/scan.h"
 
 namespace kestrum {
@@ -26,6 +27,9 @@ static_assert(kReportWaitBound == std::chrono::minutes(10));
 constexpr std::string_view kWaitingForReport = "\nФайл %s занят, жду его освобождения (не дольше 10 минут)\n"_cp866;
 constexpr std::string_view kGaveUpOnReport = "\nФайл %s занят дольше 10 минут, отчёт в него не записан\n"_cp866;
 constexpr std::string_view kPeriodTitle = "           Отчётный период:\n"_cp866;
+constexpr std::string_view kComparedTitle = "           Период сравнения:\n"_cp866;
+constexpr std::string_view kIncompleteSince = "Сравнение неполное: лог начинается с %s"_cp866;
+constexpr std::string_view kIncompleteNoStamp = "Сравнение неполное: в логе нет строк с датой"_cp866;
 constexpr std::string_view kFooter = "\nKestrum, %s";
 
 // Letters that bring no table of their own: a file of only these gets neither the
@@ -43,9 +47,15 @@ std::optional<LaidOutTable> LayOut(char letter, const ReportInput& input) {
   return LayOutTimeReport(letter, input.times);
 }
 
+// The compared window, when the file has a report that compares.
+const ComparedWindow* ComparedOf(std::string_view letters, const ReportInput& input) {
+  return letters.find_first_of(kCompareReportLetters) != std::string_view::npos ? input.compared : nullptr;
+}
+
 void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out) {
   const bool framed = letters.find_first_not_of(kLettersWithoutFrame) != std::string::npos;
   if (framed) WritePeriodHeader(out, input.period_text, input.console);
+  if (const ComparedWindow* compared = ComparedOf(letters, input)) WriteComparedHeader(out, *compared, input.console);
   for (const char letter : letters) {
     if (auto table = LayOut(letter, input)) WriteTextReport(std::move(*table), out, input.console);
   }
@@ -58,7 +68,12 @@ void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out
 }
 
 void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
-  WriteHtmlPageStart(input.period_text, out);
+  if (const ComparedWindow* compared = ComparedOf(letters, input)) {
+    const std::string note = compared->incomplete ? IncompleteComparisonText(*compared) : std::string();
+    WriteHtmlPageStart(input.period_text, compared->period_text, note, out);
+  } else {
+    WriteHtmlPageStart(input.period_text, out);
+  }
   for (const char letter : letters) {
     if (const auto table = LayOut(letter, input)) WriteHtmlReport(*table, out);
   }
@@ -167,6 +182,19 @@ void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console) {
   table.AddRow(kPeriodTitle, 0.0);
   // Before any Period the display text is empty; the row is then one empty cell.
   table.AddRow(period_text.empty() ? std::string_view("\n") : period_text, 0.0);
+  WriteTable(std::move(table), out, console);
+}
+
+std::string IncompleteComparisonText(const ComparedWindow& compared) {
+  if (!compared.log_start) return std::string(kIncompleteNoStamp);
+  return Format(kIncompleteSince, StampText(*compared.log_start));
+}
+
+void WriteComparedHeader(Sink& out, const ComparedWindow& compared, Sink& console) {
+  BoxTable table({COL_LEFT});
+  table.AddRow(kComparedTitle, 0.0);
+  table.AddRow(compared.period_text.empty() ? std::string_view("\n") : compared.period_text, 0.0);
+  if (compared.incomplete) table.AddRow(IncompleteComparisonText(compared) + "\n", 0.0);
   WriteTable(std::move(table), out, console);
 }
 
