@@ -1,7 +1,7 @@
 // Writes a synthetic tosser log for benchmarks, with the configuration and Squish files
 // that go with it: every area and link line form, about 30% other lines, CR LF ends.
 //
-//   make_tosser_log DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month]
+//   make_tosser_log DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month|months]
 //
 // DIR receives tosser.log, Kestrum.Cfg and Squish.cfg; the run day is the given date.
 // The day workload (the default) spreads stamps over the three days before the run day
@@ -9,7 +9,9 @@
 // month workload spreads them over the 31 days ending with the run day, all inside the
 // window, gives the areas tags of 5 to 40 characters written in mixed case in the log
 // (upper case in Squish.cfg), and writes the toss line with every tail: none, dupes,
-// sent, and both in either order.
+// sent, and both in either order. The months workload is the month's, its stamps spread
+// over the 64 days ending with the run day: the same 32-day window, and the 32 days
+// before it, which the reports that compare count as well.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -86,14 +88,17 @@ std::string LinkAddress(int i) {
 
 int main(int argc, char** argv) {
   if (argc != 7 && argc != 8) {
-    std::fprintf(stderr, "usage: %s DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month|months]\n", argv[0]);
     return 2;
   }
-  const bool month_workload = argc == 8 && std::string(argv[7]) == "month";
-  if (argc == 8 && !month_workload && std::string(argv[7]) != "day") {
-    std::fprintf(stderr, "the workload is day or month\n");
+  const std::string workload = argc == 8 ? argv[7] : "day";
+  const bool two_months = workload == "months";
+  const bool month_workload = workload == "month" || two_months;
+  if (!month_workload && workload != "day") {
+    std::fprintf(stderr, "the workload is day, month or months\n");
     return 2;
   }
+  const std::int64_t days = two_months ? 64 : month_workload ? 31 : 4;
   const auto tag_of = [&](int i) { return month_workload ? MixedCaseTag(i) : AreaTag(i); };
   const std::string dir = argv[1];
   const std::uint64_t target = std::strtoull(argv[2], nullptr, 10) << 20;
@@ -134,9 +139,10 @@ int main(int argc, char** argv) {
 
   // Day: stamps run from three days before the run day to the run day's evening, so that
   // about a quarter of the lines fall inside the window (the day before the run day).
-  // Month: from the first of the 31 days ending with the run day to its evening.
-  const std::int64_t first_day = DaysFromCivil(year, month, day) - (month_workload ? 30 : 3);
-  const std::uint64_t total_seconds = (month_workload ? 31ull : 4ull) * 86400 - 3600;
+  // Month: from the first of the 31 days ending with the run day to its evening; months
+  // likewise over 64 days.
+  const std::int64_t first_day = DaysFromCivil(year, month, day) - (days - 1);
+  const std::uint64_t total_seconds = static_cast<std::uint64_t>(days) * 86400 - 3600;
   std::uint64_t written = 0;
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<int> area_pick(0, areas - 1);

@@ -6,8 +6,10 @@
 # a whole 31-day log; the split workload is the month's log rotated weekly, as logrotate
 # leaves it, against zcat of its compressed files and wc -l of everything. Prints, for each, the ratios and kestrum's peak resident memory,
 # and a checksum of its report files (the same figures must give the same sum); then the
-# same for a run that writes one web page of every report letter instead. Last, the
+# same for a run that writes one web page of every report letter instead. Then the
 # mailer's log: a month of binkd's lines of the same size, against the tosser's month.
+# Last, a workload of two months times the reports that compare (R, Q and S) against a
+# run whose period spans both windows.
 #
 #   bench/run.sh [SIZE_MB=1024] [AREAS=2000] [LINKS=200]
 set -euo pipefail
@@ -72,6 +74,34 @@ run_workload() {
     printf "  awk / kestrum     %5.2f  (target: at least %s)\n", (k > 0 ? a / k : 0), at
     printf "  kestrum peak RSS  %5.1f MiB (target: under 16)\n", m / 1024
     printf "  kestrum, page     %5.2f s, peak RSS %5.1f MiB, page of %.1f MiB\n", tp, mp / 1024, page / 1048576
+  }'
+}
+
+# The months workload: 64 days; the month's window with R, Q and S (compared with the 32
+# days before it) against a run without them whose period spans both windows, so that
+# both count every line once.
+run_compare() {
+  local dir=$root/build/bench/$size-$areas-$links-months
+  mkdir -p "$dir"
+  cd "$dir"
+  if [ "$(cat .made 2>/dev/null)" != "$today" ]; then
+    echo "generating the months workload: a $size MiB log with $areas areas and $links links..."
+    "$root/build/release/make_tosser_log" . "$size" "$areas" "$links" 1 "$today" months
+    echo "$today" > .made
+  fi
+  cat tosser.log > /dev/null
+  sed 's/^Period .*/Period 63,00:00 0,24:00\r/' Kestrum.Cfg > Both.Cfg
+  { cat Kestrum.Cfg; printf 'Out.File.Name changes.rep RQS\r\n'; } > Compare.Cfg
+  local t_both m_both t_compare m_compare
+  read -r t_both m_both < <(measure "$root/build/release/kestrum" -c Both.Cfg)
+  read -r t_compare m_compare < <(measure "$root/build/release/kestrum" -c Compare.Cfg)
+  awk -v both="$t_both" -v mb="$m_both" -v cmp="$t_compare" -v mc="$m_compare" -v size="$size" \
+      -v lines="$(wc -l < tosser.log)" -v areas="$areas" -v links="$links" \
+      -v sums="$(md5sum < changes.rep | cut -c1-12)" 'BEGIN {
+    printf "months workload: %d MiB, %d lines, %d areas, %d links (changes %s)\n", size, lines, areas, links, sums
+    printf "  both windows as one period  %5.2f s, peak RSS %.1f MiB\n", both, mb / 1024
+    printf "  the month with R, Q and S   %5.2f s, peak RSS %.1f MiB\n", cmp, mc / 1024
+    printf "  with R, Q and S / one period %5.2f  (target: at most 1.10)\n", (both > 0 ? cmp / both : 0)
   }'
 }
 
@@ -141,3 +171,5 @@ run_binkd() {
   }'
 }
 run_binkd
+
+run_compare

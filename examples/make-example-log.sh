@@ -1,17 +1,26 @@
 #!/bin/sh
 # Writes the example's tosser log relative to today: a day of tosser activity yesterday,
-# inside the example's reporting period, and lines from the day before and from today,
-# outside it. Text-mode file: CR LF line ends. Beside it, binkd.log: the mailer's log of
-# the same days, as binkd writes it on Linux (LF line ends).
+# inside the example's reporting period; the day before, the compared window, with an
+# area busier than yesterday, one quieter, one gone quiet since and a link gone silent;
+# and lines from three days ago and from today, outside both. Text-mode file: CR LF line
+# ends. Beside it, binkd.log: the mailer's log of the same days, as binkd writes it on
+# Linux (LF line ends).
 #   make-example-log.sh [FILE]
 set -eu
 out=${1:-tosser.log}
 binkd=$(dirname "$out")/binkd.log
+older=$(LC_ALL=C date -d '3 days ago' '+%d %b %y')
 before=$(LC_ALL=C date -d '2 days ago' '+%d %b %y')
 day=$(LC_ALL=C date -d 'yesterday' '+%d %b %y')
 today=$(LC_ALL=C date '+%d %b %y')
 
 sed 's/$/\r/' > "$out" <<LOG
+$older  23:50:00 Tosser finished
+$before  03:10:01 Tosser started
+$before  03:10:02 [Inbound] 0000FD01.PKT (12288 bytes) from 2:5020/300.0
+$before  03:10:03 SU.QUIET: toss - 6 (7168 bytes), sent - 6
+$before  03:10:04 RU.LINUX: toss - 2 (3072 bytes), sent - 2
+$before  03:10:05 Sent to 2:5020/77.0 - 8192
 $before  22:40:01 Tosser started
 $before  22:40:02 [Inbound] 0000FE01.PKT (20480 bytes) from 2:5020/52.0
 $before  22:40:03 SU.GENERAL: toss - 40 (81920 bytes), dupes - 2, sent - 40

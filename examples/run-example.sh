@@ -16,7 +16,7 @@ status=0
 "$root/build/release/kestrum" -c Kestrum.Cfg > console.txt || status=$?
 printf '\n===== console (converted from CP866) =====\n'
 iconv -f CP866 -t UTF-8 console.txt
-for report in areas.rep links.rep dead.lst; do
+for report in areas.rep links.rep changes.rep dead.lst; do
   printf '\n===== %s (converted from CP866) =====\n' "$report"
   iconv -f CP866 -t UTF-8 "$report"
 done

@@ -169,6 +169,18 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
   }
 }
 
+TEST_F(CheckTest, AComparisonShowsItsWindowAndWarnsOfALogThatBeginsAfterIt) {
+  Configure("Out.File.Name r.txt R\n");
+  const RunResult run = Check();
+  EXPECT_EQ(LineOf(run, "Период сравнения"),
+            Cp866("Период сравнения: c  0:00:00  3/07/02 по  0:00:00  4/07/02 (время UTC+04:00)"));
+  EXPECT_EQ(LineOf(run, "  строк"), Cp866("  строк 1, в периоде 1, в периоде сравнения 0"));
+  EXPECT_EQ(LineOf(run, "Предупреждение"),
+            Cp866("Предупреждение: лог tosser.log начинается с 04/07/02 10:00, позже начала периода сравнения: "
+                  "сравнение будет неполным"));
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(CheckTest, AMissingLogIsNamedWithTheReasonAndTheFolder) {
   Configure("Out.File.Name r.txt A\n");
   WriteText("k.cfg", "Tovark.Log nosuch.log\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\n");

@@ -39,8 +39,8 @@ constexpr std::string_view kSquishKeyword =
 constexpr std::string_view kSquishKeywordAgain = "не строка эхи"_cp866;
 constexpr std::string_view kValueWas = "%s (значение \"%s\")"_cp866;
 constexpr std::string_view kPeriodForm =
-    "ожидается Period Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
-    "например Period 1,00:00 0,00:00"_cp866;
+    "ожидается %s Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
+    "например %s 1,00:00 0,00:00"_cp866;
 constexpr std::string_view kPeriodNotRepresentable = "такое время не представимо"_cp866;
 constexpr std::string_view kPeriodStartNotBeforeEnd = "начало периода не раньше его конца"_cp866;
 constexpr std::string_view kTrailingWords = "лишние слова \"%s\" ничего не значат"_cp866;
@@ -53,6 +53,11 @@ constexpr std::string_view kNotCompressed = "не сжат"_cp866;
 constexpr std::string_view kCompressed = "сжат %s"_cp866;
 constexpr std::string_view kLogStamps = "%sпервая запись %s, последняя %s\n"_cp866;
 constexpr std::string_view kLogLines = "%sстрок %lu, в периоде %lu\n"_cp866;
+constexpr std::string_view kLogLinesCompared = "%sстрок %lu, в периоде %lu, в периоде сравнения %lu\n"_cp866;
+constexpr std::string_view kComparedLine = "Период сравнения: %s (время UTC%c%02i:%02i)\n"_cp866;
+constexpr std::string_view kNotReachingBack =
+    "лог %s начинается с %s, позже начала периода сравнения: сравнение будет неполным"_cp866;
+constexpr std::string_view kNoComparedWindow = "периода сравнения нет: без Period сравнивать не с чем"_cp866;
 constexpr std::string_view kLogTotal = "  всего строк %lu, в периоде %lu\n"_cp866;
 constexpr std::string_view kNoLog = "не задан ни Tovark.Log, ни Binkd.Log: прогону нечего читать"_cp866;
 constexpr std::string_view kBinkdHeading = "Лог мейлера (Binkd.Log): %s\n"_cp866;
@@ -140,13 +145,19 @@ struct LogStamps {
   std::optional<std::int64_t> last;
 };
 
-LogStamps FindStamps(const ReadOnlyFile& file, std::uint64_t size) {
+// The local time of a line's stamp as the filter reads it; none for a line without one.
+std::optional<std::int64_t> LocalStamp(const ReportPeriod& period, std::string_view line) {
+  const std::optional<StampReading> stamp = period.ReadStamp(line.substr(0, line.find('\0')));
+  return stamp ? std::optional(stamp->local) : std::nullopt;
+}
+
+LogStamps FindStamps(const ReadOnlyFile& file, std::uint64_t size, const ReportPeriod& period) {
   LogStamps stamps;
   std::string_view line;
   TextReader head;
   head.Open(file);
   while (!stamps.first && head.position() < kStampSearchBytes && head.ReadLine(LOG_LINE_SIZE - 1, &line)) {
-    stamps.first = StampLocalTime(line.substr(0, line.find('\0')));
+    stamps.first = LocalStamp(period, line);
   }
   TextReader tail;
   tail.Open(file);
@@ -156,7 +167,7 @@ LogStamps FindStamps(const ReadOnlyFile& file, std::uint64_t size) {
   bool whole = from == 0;
   while (tail.ReadLine(LOG_LINE_SIZE - 1, &line)) {
     if (whole) {
-      if (const std::optional<std::int64_t> stamp = StampLocalTime(line.substr(0, line.find('\0')))) {
+      if (const std::optional<std::int64_t> stamp = LocalStamp(period, line)) {
         stamps.last = stamp;
       }
     }
@@ -216,11 +227,11 @@ struct Handlers {
 
 // What is wrong with a line that a handler refused, and what it expects.
 std::string WhyRefused(const ConfigLine& line, int index, const Handlers& handlers) {
-  if (index == kPeriod) {
+  if (index == kPeriod || index == kComparePeriod) {
     switch (handlers.period.last_problem()) {
       case PeriodProblem::kNotRepresentable: return std::string(kPeriodNotRepresentable);
       case PeriodProblem::kStartNotBeforeEnd: return std::string(kPeriodStartNotBeforeEnd);
-      default: return std::string(kPeriodForm);
+      default: return Format(kPeriodForm, line.keyword, line.keyword);
     }
   }
   if (index == kOutFileName || index == kOutHtmlName) return handlers.report_files.last_refusal();
@@ -253,19 +264,29 @@ void ExplainLine(const ConfigLine& line, int index, Reading& reading, const Hand
     case ConfigLine::kAccepted: break;
   }
   std::string_view rest;
-  if (index == kPeriod) rest = handlers.period.last_rest();
+  if (index == kPeriod || index == kComparePeriod) rest = handlers.period.last_rest();
   if (index == kOutFileName || index == kOutHtmlName) rest = handlers.report_files.last_rest();
   if (!rest.empty()) out.LineWarning(line, Format(kTrailingWords, rest));
   if ((index == kTovarkLog || index == kBinkdLog) && line.value.empty()) out.LineError(line, kEmptyPath);
 }
 
-// The period as the header shows it, with the zone's offset at its start.
-void ShowPeriod(const ReportPeriod& period, Sink& console) {
-  std::string_view text = period.DisplayText();
+// A window as the header shows it, with the zone's offset at its start.
+void ShowWindow(std::string_view format, std::string_view text, std::int64_t start, Sink& console) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  const std::int64_t offset = UtcOffset(period.start()).value_or(0);
+  const std::int64_t offset = UtcOffset(start).value_or(0);
   const std::int64_t minutes = offset < 0 ? -offset / 60 : offset / 60;
-  Print(console, kPeriodLine, text, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  Print(console, format, text, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+// The period, and the compared window when a report compares.
+void ShowPeriod(const ReportPeriod& period, CheckOutput& out) {
+  if (period.has_window()) ShowWindow(kPeriodLine, period.DisplayText(), period.start(), out.console());
+  if (!period.comparing()) return;
+  if (period.has_compared_window()) {
+    ShowWindow(kComparedLine, period.ComparedDisplayText(), period.compared_start(), out.console());
+  } else {
+    out.Warning(kNoComparedWindow);
+  }
 }
 
 // Reads the whole log into the tally as a run reads it: in chunks on several threads
@@ -305,7 +326,7 @@ bool ReadCompressedLog(const LogFile& file, LogTally& tally, LogStamps* stamps, 
     return reader.ReadLinesUntil(LOG_LINE_SIZE - 1, std::numeric_limits<std::uint64_t>::max(),
                                  [&](std::string_view line, bool has_nul) {
                                    take(line, has_nul, &text);
-                                   if (const std::optional<std::int64_t> stamp = StampLocalTime(line)) {
+                                   if (const std::optional<std::int64_t> stamp = LocalStamp(tally.period, line)) {
                                      if (!stamps->first) stamps->first = stamp;
                                      stamps->last = stamp;
                                    }
@@ -330,14 +351,14 @@ bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, 
     return false;
   }
   LineCounts counts;
-  LogTally own{tally.period, tally.areas, tally.links, counts, nullptr};
+  LogTally own{tally.period, tally.areas, tally.links, counts, nullptr, tally.compared};
   LogStamps stamps;
   std::string failure;
   bool read = false;
   if (file.compressed()) {
     read = ReadCompressedLog(file, own, &stamps, &failure);
   } else {
-    stamps = file.size != 0 ? FindStamps(*file.file, file.size) : LogStamps{};
+    stamps = file.size != 0 ? FindStamps(*file.file, file.size, tally.period) : LogStamps{};
     read = ReadWholeLog(*file.file, file.size, threads, own);
   }
   if (!read) {
@@ -347,7 +368,11 @@ bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, 
   if (stamps.first && stamps.last) {
     Print(out.console(), kLogStamps, indent, LocalText(*stamps.first), LocalText(*stamps.last));
   }
-  Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
+  if (tally.compared != nullptr) {
+    Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
+  } else {
+    Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
+  }
   tally.counts += counts;
   if (stamps.first && (!log_stamps->first || *stamps.first < *log_stamps->first)) log_stamps->first = stamps.first;
   if (stamps.last && (!log_stamps->last || *stamps.last > *log_stamps->last)) log_stamps->last = stamps.last;
@@ -376,6 +401,12 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   if (!read) return;
   if (several) Print(out.console(), kLogTotal, tally.counts.read, tally.counts.in_period);
   if (!stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  // The compared window is complete only when the log begins before it.
+  const std::optional<std::int64_t> first = stamps.first ? LocalToCalendar(*stamps.first) : std::nullopt;
+  if (tally.period.comparing() && tally.period.has_compared_window() && first &&
+      *first > tally.period.compared_start()) {
+    out.Warning(Format(kNotReachingBack, log_name, LocalText(*stamps.first)));
+  }
   if (!tally.period.has_window()) return;
   if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
@@ -562,9 +593,13 @@ int Run::Check(const std::string& config_file) {
   reader.ReadConfigFile(squish_file);
 
   if (keywords_.entry(kPeriod).times_set == 0) out.Warning(kNoPeriod);
-  if (period_.has_window()) ShowPeriod(period_, console_);
+  // The compared window, as a run with a report that compares reads it.
+  ComparedSets compared;
+  const bool compares = report_files_.AnyLetterOf(kCompareReportLetters);
+  if (compares) period_.StartComparing();
+  ShowPeriod(period_, out);
   counts_ = LineCounts{};
-  LogTally tally{period_, areas_, links_, counts_, nullptr};
+  LogTally tally{period_, areas_, links_, counts_, nullptr, compares ? &compared : nullptr};
   // The mailer's log may be read alone, as a run reads it.
   const char* const binkd_log = keywords_.KeywordValue(kBinkdLog);
   if (binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr) {

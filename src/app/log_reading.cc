@@ -17,12 +17,12 @@ namespace {
 // numbers add up to the same total in any grouping; beyond it, additions round.
 constexpr double kExactDoubleLimit = 9007199254740992.0;
 
-// Every byte total of the sets added together.
-double ByteTotal(const AreaSet& areas, const LinkSet& links) {
+// Every byte total of the sets added together, the compared window's too if any.
+double ByteTotal(const AreaSet& areas, const LinkSet& links, const ComparedSets* compared) {
   double total = 0;
   for (const AreaRecord& area : areas) total += area.imported_bytes;
   for (const LinkRecord& link : links) total += link.bytes_received + link.bytes_sent;
-  return total;
+  return compared != nullptr ? total + ByteTotal(compared->areas, compared->links, nullptr) : total;
 }
 
 // A piece of the log that one thread reads at a time: a chunk of a plain file, whose
@@ -50,11 +50,14 @@ struct ThreadPart {
     std::uint64_t chunk = 0;
     std::size_t areas_before = 0;
     std::size_t links_before = 0;
+    std::size_t compared_areas_before = 0;
+    std::size_t compared_links_before = 0;
   };
   AreaSet areas;
   LinkSet links;
   LineCounts counts;
-  std::optional<TimeFigures> times;  // when the run keeps them
+  std::optional<TimeFigures> times;      // when the run keeps them
+  std::optional<ComparedSets> compared;  // when the run compares
   std::vector<ChunkMark> chunks;
 };
 
@@ -70,7 +73,8 @@ class ChunkReader {
   // limit; of a gzip file, all of it.
   void Read(std::uint64_t i, const Job& job, JobResult* result) {
     ThreadPart& part = *part_;
-    part.chunks.push_back({i, part.areas.count(), part.links.count()});
+    part.chunks.push_back({i, part.areas.count(), part.links.count(), part.compared ? part.compared->areas.count() : 0,
+                           part.compared ? part.compared->links.count() : 0});
     const std::uint32_t read_before = part.counts.read;
     const LogSource& source = sources_[job.source];
     if (source.gzip) {
@@ -96,7 +100,9 @@ class ChunkReader {
       } while (line.back() != '\n');
     }
     if (!ended) {
-      LogTally tally{period_, part.areas, part.links, part.counts, part.times ? &*part.times : nullptr};
+      TimeFigures* const times = part.times ? &*part.times : nullptr;
+      ComparedSets* const compared = part.compared ? &*part.compared : nullptr;
+      LogTally tally{period_, part.areas, part.links, part.counts, times, compared};
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
         return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, job.limit,
@@ -149,32 +155,42 @@ bool ReadPastEnd(const std::vector<Job>& jobs, const std::vector<JobResult>& res
   return false;
 }
 
+// How many records a thread's sets hold now, as a chunk mark.
+ThreadPart::ChunkMark CountsOf(const ThreadPart& part) {
+  return {0, part.areas.count(), part.links.count(), part.compared ? part.compared->areas.count() : 0,
+          part.compared ? part.compared->links.count() : 0};
+}
+
+// Adds the records of a span of one thread's sets, from one mark to the next.
+void AddSpan(const ThreadPart& part, const ThreadPart::ChunkMark& from, const ThreadPart::ChunkMark& to,
+             LogTally& tally) {
+  tally.areas.AccumulateSet(part.areas, from.areas_before, to.areas_before);
+  tally.links.AccumulateSet(part.links, from.links_before, to.links_before);
+  if (tally.compared == nullptr || !part.compared) return;
+  tally.compared->areas.AccumulateSet(part.compared->areas, from.compared_areas_before, to.compared_areas_before);
+  tally.compared->links.AccumulateSet(part.compared->links, from.compared_links_before, to.compared_links_before);
+}
+
 // Adds the threads' figures to the tally: record by record in the order of the chunks in
 // which each thread first met them, so that every record is created where the log first
 // names it and the sets come out as a line-by-line reading makes them.
 void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally& tally) {
   struct Span {
-    std::uint64_t chunk;
     const ThreadPart* part;
-    std::size_t areas_from, areas_to, links_from, links_to;
+    ThreadPart::ChunkMark from;  // its chunk and where its records begin
+    ThreadPart::ChunkMark to;    // where they end
   };
   std::vector<Span> spans;
   for (const auto& part : parts) {
     for (std::size_t k = 0; k < part->chunks.size(); ++k) {
-      const ThreadPart::ChunkMark& mark = part->chunks[k];
       const bool last = k + 1 == part->chunks.size();
-      spans.push_back({mark.chunk, part.get(), mark.areas_before,
-                       last ? part->areas.count() : part->chunks[k + 1].areas_before, mark.links_before,
-                       last ? part->links.count() : part->chunks[k + 1].links_before});
+      spans.push_back({part.get(), part->chunks[k], last ? CountsOf(*part) : part->chunks[k + 1]});
     }
     tally.counts += part->counts;
     if (tally.times != nullptr && part->times) *tally.times += *part->times;
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.chunk < b.chunk; });
-  for (const Span& span : spans) {
-    tally.areas.AccumulateSet(span.part->areas, span.areas_from, span.areas_to);
-    tally.links.AccumulateSet(span.part->links, span.links_from, span.links_to);
-  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from.chunk < b.from.chunk; });
+  for (const Span& span : spans) AddSpan(*span.part, span.from, span.to, tally);
 }
 
 }  // namespace
@@ -184,6 +200,7 @@ LineCounts& LineCounts::operator+=(const LineCounts& other) {
   in_period += other.in_period;
   area_lines += other.area_lines;
   link_lines += other.link_lines;
+  in_compared += other.in_compared;
   return *this;
 }
 
@@ -222,6 +239,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
       part->times.emplace(tally.times->EmptyCopy());
       part->areas.TakeFlagsFrom(tally.areas);
     }
+    if (tally.compared != nullptr) part->compared.emplace();
     return part;
   };
   parts.push_back(new_part());
@@ -253,8 +271,10 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
   // below 2^53 do the threads' totals add up to what adding line by line gives.
   // Otherwise the log is read alone from its start, the tally untouched.
   const bool read_past_end = ReadPastEnd(jobs, results);
-  double total = ByteTotal(tally.areas, tally.links);
-  for (const auto& part : parts) total += ByteTotal(part->areas, part->links);
+  double total = ByteTotal(tally.areas, tally.links, tally.compared);
+  for (const auto& part : parts) {
+    total += ByteTotal(part->areas, part->links, part->compared ? &*part->compared : nullptr);
+  }
   if (read_past_end || !(total < kExactDoubleLimit)) {
     reading.outcome = ChunkedReading::kGoOnAlone;
     return reading;
@@ -287,6 +307,19 @@ void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order) {
   ordered.reserve(keys.size());
   for (const auto& key : keys) ordered.push_back(std::move((*files)[key.second]));
   *files = std::move(ordered);
+}
+
+std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files, const ReportPeriod& period) {
+  for (const LogFile& file : files) {
+    TextReader reader;
+    file.OpenLines(&reader);
+    std::string_view line;
+    while (reader.ReadLine(LOG_LINE_SIZE - 1, &line)) {
+      // Read as the filter reads it: the pieces of a long line each as a line, cut at a NUL.
+      if (const std::optional<StampReading> stamp = period.ReadStamp(line.substr(0, line.find('\0')))) return stamp;
+    }
+  }
+  return std::nullopt;
 }
 
 bool TakeOutUnlistedAreas(const ReadOnlyFile& log, std::uint64_t end, LogTally& tally) {

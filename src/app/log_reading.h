@@ -5,6 +5,7 @@
 // makes them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -35,6 +36,7 @@ struct LineCounts {
   std::uint32_t in_period = 0;
   std::uint32_t area_lines = 0;
   std::uint32_t link_lines = 0;
+  std::uint32_t in_compared = 0;  // in the compared window, when a report compares
 
   LineCounts& operator+=(const LineCounts& other);
 };
@@ -42,26 +44,48 @@ struct LineCounts {
 // What became of a log line.
 enum class LineUse { kOutsidePeriod, kArea, kLink, kOther };
 
+// The compared window's figures while the log is read: sets of their own, which count
+// its lines as a run with that window for its period would count them (AreaSet::TakeCompared
+// and LinkSet::TakeCompared then give the figures to the run's records). Beside each
+// area, its compared figures keep the local time of its latest line's stamp.
+struct ComparedSets {
+  AreaSet areas;
+  LinkSet links;
+};
+
 // Where a line's figures go: the period filters, the sets and counts take the figures,
-// and the day and hour figures, when a report shows them, the shown areas' figures.
+// the day and hour figures, when a report shows them, the shown areas' figures, and the
+// compared sets, when a report compares, those of the compared window's lines.
 struct LogTally {
   const ReportPeriod& period;
   AreaSet& areas;
   LinkSet& links;
   LineCounts& counts;
-  TimeFigures* times;  // nullptr when no report shows days or hours
+  TimeFigures* times;                // nullptr when no report shows days or hours
+  ComparedSets* compared = nullptr;  // nullptr when no report compares
 
   // Takes one line (a piece of at most LOG_LINE_SIZE - 1 characters) as read: counts it,
   // and parses it when its stamp lies inside the period, adding an area line's figures
-  // to its day and hour when kTimed (times must then be set). A NUL ends the line for
-  // anything but the reading, so a line holding one is cut there; *text is set to what
-  // the area and link parsers were given. Inline, with the parsers' first tests: it runs
-  // for every line of the log, and most lines go no further than those tests.
-  template <bool kTimed>
+  // to its day and hour when kTimed (times must then be set). When kCompared (compared
+  // must then be set), a line inside the compared window is parsed into the compared
+  // sets too; it is outside the period unless it also lies in this one. A NUL ends the
+  // line for anything but the reading, so a line holding one is cut there; *text is set
+  // to what the area and link parsers were given. Inline, with the parsers' first tests:
+  // it runs for every line of the log, and most lines go no further than those tests.
+  template <bool kTimed, bool kCompared = false>
   [[gnu::always_inline]] LineUse Take(std::string_view& line, bool has_nul, std::string_view* text) {
     if (has_nul) line = line.substr(0, line.find('\0'));
     ++counts.read;
-    if (!period.Contains(line)) return LineUse::kOutsidePeriod;
+    if constexpr (kCompared) {
+      const unsigned windows = period.Windows(line);
+      if ((windows & kInCompared) != 0) {
+        ++counts.in_compared;
+        TakeCompared(LineText(line));
+      }
+      if ((windows & kInPeriod) == 0) return LineUse::kOutsidePeriod;
+    } else {
+      if (!period.Contains(line)) return LineUse::kOutsidePeriod;
+    }
     ++counts.in_period;
     *text = LineText(line);
     AreaLine area_line;
@@ -78,19 +102,37 @@ struct LogTally {
     return LineUse::kOther;
   }
 
+  // A line of the compared window, its text after the stamp: counted into the compared
+  // sets, an area line with its stamp.
+  void TakeCompared(std::string_view text) {
+    AreaLine area_line;
+    if (ParseAreaLine(compared->areas, text, &area_line)) {
+      std::int64_t& last = compared->areas.KeepComparedOf(*area_line.area).last;
+      last = std::max(last, period.last_stamp_local());
+      return;
+    }
+    ParseLinkLine(compared->links, text);
+  }
+
+  // The Take of one instance as a callable, for a reading loop.
+  template <bool kTimed, bool kCompared>
+  auto TakeOf() {
+    return [this](std::string_view& line, bool has_nul, std::string_view* text) {
+      return Take<kTimed, kCompared>(line, has_nul, text);
+    };
+  }
+
   // Calls read(take) with take(line, has_nul, text) the Take for this tally, with or
-  // without day and hour figures: a reading loop of its own for each, in which it stays
-  // inline.
+  // without day and hour figures and the compared window: a reading loop of its own for
+  // each, in which it stays inline.
   template <typename Read>
   auto WithTake(Read&& read) {
-    if (times != nullptr) {
-      return read([this](std::string_view& line, bool has_nul, std::string_view* text) {
-        return Take<true>(line, has_nul, text);
-      });
+    if (compared != nullptr) {
+      if (times != nullptr) return read(TakeOf<true, true>());
+      return read(TakeOf<false, true>());
     }
-    return read([this](std::string_view& line, bool has_nul, std::string_view* text) {
-      return Take<false>(line, has_nul, text);
-    });
+    if (times != nullptr) return read(TakeOf<true, false>());
+    return read(TakeOf<false, false>());
   }
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the
@@ -165,6 +207,11 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
 // by default; another log passes its own).
 using StampOrderOf = std::optional<std::int64_t> (*)(std::string_view line);
 void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order = StampOrder);
+
+// The reading of the log's first stamp: of its first line with a stamp that can be read
+// and converted, as the period's filter reads it, in the files taken in the order given;
+// none when no line has one or the files cannot be read.
+std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files, const ReportPeriod& period);
 
 // Takes out of the day and hour figures what was added for the shown areas that the area
 // reports list nowhere for want of messages, although their lines brought bytes: which

@@ -44,11 +44,19 @@ std::string Snapshot(const AreaSet& areas, const LinkSet& links, const LineCount
   out << counts.read << ' ' << counts.in_period << ' ' << counts.area_lines << ' ' << counts.link_lines << '\n';
   for (const AreaRecord& area : areas) {
     out << area.name << ' ' << area.imported << ' ' << area.exported << ' ' << area.dupes << ' ' << area.imported_bytes
-        << ' ' << area.flags << '\n';
+        << ' ' << area.flags;
+    if (const ComparedAreaFigures* before = areas.ComparedOf(area)) {
+      out << ' ' << before->imported << ' ' << before->exported << ' ' << before->dupes << ' ' << before->last;
+    }
+    out << '\n';
   }
   for (const LinkRecord& link : links) {
     out << link.name << ' ' << link.bytes_received << ' ' << link.bytes_sent << ' ' << link.areafix_requests << ' '
-        << link.ignored << '\n';
+        << link.ignored;
+    if (const ComparedLinkFigures* before = links.ComparedOf(link)) {
+      out << ' ' << before->received << ' ' << before->sent << ' ' << before->requests << ' ' << before->only;
+    }
+    out << '\n';
   }
   return out.str();
 }
@@ -155,6 +163,45 @@ TEST_F(ChunkedReadingTest, ChunksOfEverySizeAddUpToReadingAlone) {
   for (std::uint64_t chunk_size : {4093ULL, 65536ULL, 1000003ULL}) {
     for (unsigned threads : {2U, 4U}) {
       EXPECT_EQ(ReadInChunks(chunk_size, threads), long_alone) << "chunks of " << chunk_size << ", " << threads;
+    }
+  }
+}
+
+TEST_F(ChunkedReadingTest, TheComparedWindowAddsUpAsReadingAloneDoes) {
+  // Yesterday against the day before: the lines at midnight lie in both windows.
+  ReportPeriod period = YesterdayPeriod();
+  period.StartComparing();
+  WriteBytes(path_, MakeLog(3000, 7));
+  // The run's sets before and after the compared window's figures are given to them.
+  const auto read = [&](std::uint64_t chunk_size, unsigned threads) {
+    AreaSet areas;
+    LinkSet links;
+    LineCounts counts;
+    ComparedSets compared;
+    LogTally tally{period, areas, links, counts, nullptr, &compared};
+    if (threads == 0) {
+      TextReader log;
+      EXPECT_TRUE(log.Open(path_));
+      EXPECT_TRUE(ReadLogAlone(log, tally, [](LineUse, std::string_view, std::string_view) {}));
+    } else {
+      ReadOnlyFile file;
+      EXPECT_TRUE(file.Open(path_));
+      std::uint64_t size = 0;
+      EXPECT_TRUE(file.Size(&size));
+      EXPECT_EQ(ReadLogInChunks(file, size, chunk_size, threads, tally).outcome, ChunkedReading::kComplete);
+    }
+    const std::string this_period = Snapshot(areas, links, counts);
+    areas.TakeCompared(compared.areas);
+    links.TakeCompared(compared.links);
+    return std::make_pair(this_period, Snapshot(areas, links, counts));
+  };
+  const auto alone = read(0, 0);
+  // This period's figures are those of a run that does not compare.
+  EXPECT_EQ(alone.first, ReadAlone());
+  EXPECT_NE(alone.second, alone.first);  // the day before does bring figures
+  for (std::uint64_t chunk_size : {1ULL, 7ULL, 64ULL, 301ULL, 4093ULL}) {
+    for (unsigned threads : {2U, 3U}) {
+      EXPECT_EQ(read(chunk_size, threads), alone) << "chunks of " << chunk_size << ", " << threads << " threads";
     }
   }
 }
@@ -331,15 +378,16 @@ TEST_F(ChunkedReadingTest, ARunWritesTheSameReportsWithAnyNumberOfThreads) {
   while (log.size() < 2 * kestrum::Run::kLogChunkSize + TextReader::kBlockSize) log += block;
   WriteBytes(path_, log);
   WriteBytes(dir_ / "Squish.cfg", "EchoArea RU.LINUX d:\\msg\\linux\r\nEchoArea OLD.AREA d:\\msg\\old -0\r\n");
-  // Yesterday, and the three days of the log with the days and hours of each; areas
-  // ignored, deleted and unknown, the unknown ones shown or not: the days and hours count
-  // the areas that the run's configuration shows, whichever thread meets them first.
+  // Yesterday, and the three days of the log with the days and hours of each, each against
+  // the window before; areas ignored, deleted and unknown, the unknown ones shown or not:
+  // the days and hours count the areas that the run's configuration shows, whichever
+  // thread meets them first.
   const auto run_with = [&](unsigned threads, const char* period, const char* show_unknown) {
     const std::string report = (dir_ / ("r" + std::to_string(threads))).string();
     WriteBytes(dir_ / "k.cfg", "Tovark.Log " + path_ + "\r\nSquish.Cfg " + (dir_ / "Squish.cfg").string() +
                                    "\r\nPeriod " + period + "\r\nIgnore.Area SU.GENERAL\r\nDeletedArea 3 N5020.TALK" +
                                    "\r\nShow.Unknown.Area " + show_unknown + "\r\nOut.File.Name " + report +
-                                   " AIiEPDdLFTXCH\r\n");
+                                   " AIiEPDdLFTXCHRQS\r\n");
     StringSink console;
     kestrum::Run run(console, [] { return kNow; });
     run.set_log_threads(threads);

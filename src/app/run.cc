@@ -71,6 +71,7 @@ void Run::InstallHandlers() {
   install(kIgnoreLink, [this](std::string_view value) { return HandleIgnoreLink(links_, value); });
   install(kOutFileName, [this](std::string_view value) { return report_files_.HandleOutFileName(value); });
   install(kOutHtmlName, [this](std::string_view value) { return report_files_.HandleOutHtmlName(value); });
+  install(kComparePeriod, [this](std::string_view value) { return period_.HandleComparePeriod(value); });
 }
 
 ReportOptions Run::Options() const {
@@ -81,6 +82,8 @@ int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
   sessions_.reset();
+  compared_sets_.reset();
+  compared_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
   // -t first: a check of the configuration, which writes nothing.
@@ -115,14 +118,18 @@ int Run::Main(const std::vector<std::string>& args) {
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
+  const TimeFigures* const times = times_ ? &*times_ : nullptr;
+  const SessionSet* const sessions = sessions_ ? &*sessions_ : nullptr;
+  const ComparedWindow* const compared = compared_ ? &*compared_ : nullptr;
   const char* const node_name = keywords_.KeywordValue(kNodeName);
   const ReportInput input{areas_,
                           links_,
-                          times_ ? &*times_ : nullptr,
+                          times,
                           Options(),
                           period_.DisplayText(),
                           console_,
-                          sessions_ ? &*sessions_ : nullptr,
+                          sessions,
+                          compared,
                           node_name != nullptr ? node_name : ""};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
@@ -154,10 +161,20 @@ bool Run::ReadLog() {
     const ReportOptions options = Options();
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
-  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
-  if (files.size() == 1 && !files.front().compressed())
-    return ReadLogFile(*files.front().file, tally, files.front().path);
-  return ReadLogSet(files, tally);
+  StartComparing(files);
+  ComparedSets* const compared = compared_sets_ ? &*compared_sets_ : nullptr;
+  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr, compared};
+  const bool read = files.size() == 1 && !files.front().compressed()
+                        ? ReadLogFile(*files.front().file, tally, files.front().path)
+                        : ReadLogSet(files, tally);
+  if (!read) return false;
+  // The compared window's figures go to the run's records, once the log is read.
+  if (compared_sets_) {
+    areas_.TakeCompared(compared_sets_->areas);
+    links_.TakeCompared(compared_sets_->links);
+    compared_sets_.reset();
+  }
+  return true;
 }
 
 bool Run::ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name) {
@@ -317,6 +334,21 @@ bool Run::TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, 
   if (TakeOutUnlistedAreas(file, end, tally)) return true;
   Print(console_, kCannotReadLog, log_name);
   return false;
+}
+
+void Run::StartComparing(const std::vector<LogFile>& files) {
+  if (!report_files_.AnyLetterOf(kCompareReportLetters)) return;
+  period_.StartComparing();
+  compared_sets_.emplace();
+  ComparedWindow compared;
+  compared.period_text = period_.ComparedDisplayText();
+  // Part of the window is not in the log when its first stamp comes after the window's
+  // start: the log was trimmed or rotated.
+  const std::optional<StampReading> first = FindLogStart(files, period_);
+  if (first) compared.log_start = first->local;
+  compared.incomplete = !first || (period_.has_compared_window() && first->time > period_.compared_start());
+  if (compared.incomplete) Print(console_, "\n%s\n", IncompleteComparisonText(compared));
+  compared_ = compared;
 }
 
 void Run::OpenDebugFiles() {

@@ -84,6 +84,9 @@ class Run {
   // The day and hour figures without the areas no report lists (TakeOutUnlistedAreas),
   // the log read up to end; false, naming the log, when it could not be read again.
   bool TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name);
+  // Starts comparing when a report compares: the compared window, whether the log holds
+  // all of it (said on the console when not), and the sets that count it.
+  void StartComparing(const std::vector<LogFile>& files);
   // Creates f1.txt, f2.txt and f3.txt; a file that cannot be created is named and skipped.
   void OpenDebugFiles();
   void CloseDebugFiles();
@@ -98,6 +101,10 @@ class Run {
   LinkSet links_;
   std::optional<TimeFigures> times_;    // only when a report shows days or hours
   std::optional<SessionSet> sessions_;  // only with the mailer's log
+  // Only when a report compares: the compared window's sets while the log is read, and
+  // the window as the reports name it.
+  std::optional<ComparedSets> compared_sets_;
+  std::optional<ComparedWindow> compared_;
   ReportFiles report_files_;
   LineCounts counts_;
   std::unique_ptr<DebugFiles> debug_;  // only with Debug on

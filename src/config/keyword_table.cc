@@ -47,6 +47,7 @@ constexpr std::array<KeywordDefault, KEYWORD_COUNT> kDefaults = {{
     {"Debug", nullptr, 0, true},
     {"Out.Html.Name", nullptr, 0, false},
     {"Binkd.Log", nullptr, 0, false},
+    {"Compare.Period", nullptr, 0, false},
     {"Node.Name", nullptr, 0, false},
 }};
 

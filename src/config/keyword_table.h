@@ -32,9 +32,10 @@ enum KeywordIndex : int {
   kDebug = 16,
   kOutHtmlName = 17,
   kBinkdLog = 18,
-  kNodeName = 19,
+  kComparePeriod = 19,
+  kNodeName = 20,
 };
-inline constexpr int KEYWORD_COUNT = 20;
+inline constexpr int KEYWORD_COUNT = 21;
 
 struct KeywordEntry;
 

@@ -54,7 +54,63 @@ constexpr ReportLayout<AreaRecord> kLayouts[] = {
      {"\nДупов по %lu эхам:\n%lu\n100%c\n"_cp866, {kRows, Value(kDupes), kPercent}}},
     {'d', Selection::kDead, {}, "Мёртвые эхи:\n"_cp866, {}, {}, {}, true},
 };
+
+// An area as the reports that compare see it: its figures in this period and in the
+// compared window.
+struct AreaComparison {
+  std::string_view name;
+  std::uint32_t imported = 0;
+  std::uint32_t exported = 0;
+  std::uint32_t dupes = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t imported_before = 0;
+  std::uint32_t exported_before = 0;
+  std::uint32_t dupes_before = 0;
+  std::int64_t last_before = kNoStamp;  // the local time of its last area line there
+};
+
+constexpr Figure<AreaComparison> kNow{&AreaComparison::imported};
+constexpr Figure<AreaComparison> kBefore{&AreaComparison::imported_before};
+constexpr Figure<AreaComparison> kExportedNow{&AreaComparison::exported};
+constexpr Figure<AreaComparison> kExportedBefore{&AreaComparison::exported_before};
+constexpr Shown<AreaComparison> kComparedFlag{Shown<AreaComparison>::kFlag};
+constexpr Shown<AreaComparison> kComparedName{Shown<AreaComparison>::kName};
+constexpr Shown<AreaComparison> kComparedRows{Shown<AreaComparison>::kRows};
+
+// R: the greatest fall of imported messages first.
+constexpr std::int64_t ImportedChange(const AreaComparison& area) {
+  return std::int64_t{area.imported} - std::int64_t{area.imported_before};
+}
+// Q: the area quiet longest first.
+constexpr std::int64_t LastLineBefore(const AreaComparison& area) { return area.last_before; }
+
+// clang-format off
+constexpr ReportLayout<AreaComparison> kComparisonLayouts[] = {
+    {'R', Selection::kLiveInEither, {}, "\nСравнение с прошлым периодом:\n Imp \n Prev \n +-% \n Exp \n Prev \n +-% \n"_cp866,
+     {COL_LEFT, kTrafficName, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
+     {"%c\n%s\n%lu\n%lu\n%s\n%lu\n%lu\n%s\n",
+      {kComparedFlag, kComparedName, Value(kNow), Value(kBefore), Change(kNow, kBefore),
+       Value(kExportedNow), Value(kExportedBefore), Change(kExportedNow, kExportedBefore)}},
+     {"\nВсего по %lu эхам:\n%lu\n%lu\n%s\n%lu\n%lu\n%s\n"_cp866,
+      {kComparedRows, Value(kNow), Value(kBefore), Change(kNow, kBefore),
+       Value(kExportedNow), Value(kExportedBefore), Change(kExportedNow, kExportedBefore)}},
+     false, ImportedChange},
+    {'Q', Selection::kGoneQuiet, {}, "\nЗатихшие эхи:\n Imp \n Exp \n Last \n"_cp866,
+     {COL_LEFT, COL_LEFT | 40, COL_RIGHT, COL_RIGHT, COL_RIGHT},
+     {"%c\n%s\n%lu\n%lu\n%s\n",
+      {kComparedFlag, kComparedName, Value(kBefore), Value(kExportedBefore), Moment(&AreaComparison::last_before)}},
+     {"\nВсего по %lu эхам:\n%lu\n%lu\n\n"_cp866, {kComparedRows, Value(kBefore), Value(kExportedBefore)}},
+     false, LastLineBefore},
+};
 // clang-format on
+
+// P(assthrough), D(eleted), U(nknown) or blank.
+char FlagLetter(std::uint32_t flags) {
+  if (flags & AREA_PASSTHROUGH) return 'P';
+  if (flags & AREA_DELETED) return 'D';
+  if (flags & AREA_UNKNOWN) return 'U';
+  return ' ';
+}
 
 // What each mark of the first column means, in the page's note under a table that shows it.
 constexpr std::pair<char, std::string_view> kFlagMeanings[] = {
@@ -82,30 +138,71 @@ struct AreaFamily {
 
   const AreaSet& records() const { return areas; }
 
-  // Ignored areas are never shown; deleted and unknown areas unless their Show keyword is No.
+  // Ignored areas are never shown; deleted and unknown areas unless their Show keyword is
+  // No; nor areas met only in the compared window.
   bool Shows(const AreaRecord& area) const {
     return (area.flags & HiddenAreaFlags(options.show_deleted, options.show_unknown)) == 0;
   }
   // Bytes alone do not make an area live.
   static bool IsLive(const AreaRecord& area) { return area.imported != 0 || area.exported != 0 || area.dupes != 0; }
+  static bool WasLive(const AreaRecord&) { return false; }
   // P(assthrough), D(eleted), U(nknown) or blank.
-  static char Flag(const AreaRecord& area) {
-    if (area.flags & AREA_PASSTHROUGH) return 'P';
-    if (area.flags & AREA_DELETED) return 'D';
-    if (area.flags & AREA_UNKNOWN) return 'U';
-    return ' ';
-  }
+  static char Flag(const AreaRecord& area) { return FlagLetter(area.flags); }
   static bool NameBefore(const AreaRecord& a, const AreaRecord& b) { return CompareAreaNames(b.name, a.name) > 0; }
 
   const AreaSet& areas;
   ReportOptions options;
 };
 
+// The shown areas, those met only in the compared window among them, with both windows'
+// figures, in set order.
+struct ComparisonFamily {
+  using Record = AreaComparison;
+
+  const std::vector<AreaComparison>& records() const { return rows; }
+  static bool Shows(const AreaComparison&) { return true; }
+  static bool IsLive(const AreaComparison& area) { return area.imported != 0 || area.exported != 0 || area.dupes != 0; }
+  static bool WasLive(const AreaComparison& area) {
+    return area.imported_before != 0 || area.exported_before != 0 || area.dupes_before != 0;
+  }
+  static char Flag(const AreaComparison& area) { return FlagLetter(area.flags); }
+  static bool NameBefore(const AreaComparison& a, const AreaComparison& b) {
+    return CompareAreaNames(b.name, a.name) > 0;
+  }
+
+  std::vector<AreaComparison> rows;
+};
+
+ComparisonFamily ComparisonsOf(const AreaSet& areas, const ReportOptions& options) {
+  const std::uint32_t hidden =
+      HiddenAreaFlags(options.show_deleted, options.show_unknown) & ~std::uint32_t{AREA_COMPARED_ONLY};
+  ComparisonFamily family;
+  for (const AreaRecord& area : areas) {
+    if ((area.flags & hidden) != 0) continue;
+    AreaComparison row{area.name, area.imported, area.exported, area.dupes, area.flags};
+    if (const ComparedAreaFigures* before = areas.ComparedOf(area)) {
+      row.imported_before = before->imported;
+      row.exported_before = before->exported;
+      row.dupes_before = before->dupes;
+      row.last_before = before->last;
+    }
+    family.rows.push_back(row);
+  }
+  return family;
+}
+
 }  // namespace
 
-bool IsAreaReportLetter(char letter) { return FindLayout(kLayouts, letter) != nullptr; }
+bool IsAreaReportLetter(char letter) {
+  return FindLayout(kLayouts, letter) != nullptr || FindLayout(kComparisonLayouts, letter) != nullptr;
+}
 
 std::optional<LaidOutTable> LayOutAreaReport(char letter, const AreaSet& areas, const ReportOptions& options) {
+  if (const auto* layout = FindLayout(kComparisonLayouts, letter)) {
+    LaidOutTable table = LayOutReport(*layout, ComparisonsOf(areas, options));
+    table.set_note(FlagNote(table));
+    return table;
+  }
   const auto* layout = FindLayout(kLayouts, letter);
   if (layout == nullptr) return std::nullopt;
   LaidOutTable table = LayOutReport(*layout, AreaFamily{areas, options});

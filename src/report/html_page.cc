@@ -10,6 +10,7 @@ namespace kestrum {
 namespace {
 
 constexpr std::string_view kPeriodTitle = "Отчётный период:"_cp866;
+constexpr std::string_view kComparedTitle = "Период сравнения:"_cp866;
 
 // Light and dark by the reader's setting; bars are the background of their cell, drawn
 // on paper too; names wrap anywhere rather than widen a table past a phone's screen.
@@ -45,7 +46,10 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out) {
+namespace {
+
+// The page up to its heading's end; then the header's end and the main part's start.
+std::string PageHead(std::string_view period_text, std::string_view node_name) {
   std::string heading;
   const std::string_view node = Trimmed(node_name);
   if (!node.empty()) heading.append(node).append(" - ");
@@ -59,8 +63,33 @@ void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name
   AppendHtmlText(page, heading);
   page.append("</title>\n<style>\n").append(kStyle).append("</style>\n</head>\n<body>\n<header>\n<h1>");
   AppendHtmlText(page, heading);
-  page.append("</h1>\n</header>\n<main>\n");
-  out.Write(page);
+  page.append("</h1>\n");
+  return page;
+}
+
+constexpr std::string_view kHeadEnd = "</header>\n<main>\n";
+
+}  // namespace
+
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out) {
+  out.Write(PageHead(period_text, node_name).append(kHeadEnd));
+}
+
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, std::string_view compared_text,
+                        std::string_view note, Sink& out) {
+  std::string page = PageHead(period_text, node_name);
+  std::string compared(kComparedTitle);
+  const std::string_view window = Trimmed(compared_text);
+  if (!window.empty()) compared.append(" ").append(window);
+  page.append("<p>");
+  AppendHtmlText(page, compared);
+  page.append("</p>\n");
+  if (!note.empty()) {
+    page.append("<p><strong>");
+    AppendHtmlText(page, note);
+    page.append("</strong></p>\n");
+  }
+  out.Write(page.append(kHeadEnd));
 }
 
 void WriteHtmlPageEnd(std::string_view version_text, std::string_view maker_line, Sink& out) {

@@ -36,6 +36,39 @@ constexpr ReportLayout<LinkRecord> kLayouts[] = {
      {"%s\n%lu\n%.1f\n", {kName, Value(kRequests), Share(kRequests)}},
      {"Всего по %lu линкам:\n%lu\n100%c\n"_cp866, {kRows, Value(kRequests), kPercent}}},
 };
+
+// A link as the report that compares sees it: its figures in this period and in the
+// compared window.
+struct LinkComparison {
+  std::string_view name;
+  double received = 0.0;
+  double sent = 0.0;
+  std::uint32_t requests = 0;
+  std::uint32_t requests_before = 0;
+  double received_before = 0.0;
+  double sent_before = 0.0;
+};
+
+constexpr Figure<LinkComparison> kReceivedNow{nullptr, &LinkComparison::received};
+constexpr Figure<LinkComparison> kReceivedBefore{nullptr, &LinkComparison::received_before};
+constexpr Figure<LinkComparison> kSentNow{nullptr, &LinkComparison::sent};
+constexpr Figure<LinkComparison> kSentBefore{nullptr, &LinkComparison::sent_before};
+constexpr Shown<LinkComparison> kMark{Shown<LinkComparison>::kFlag};
+constexpr Shown<LinkComparison> kComparedName{Shown<LinkComparison>::kName};
+constexpr Shown<LinkComparison> kComparedRows{Shown<LinkComparison>::kRows};
+
+// clang-format off
+constexpr ReportLayout<LinkComparison> kComparisonLayouts[] = {
+    {'S', Selection::kLiveInEither, {},
+     "\nЛинки: сравнение с прошлым периодом:\n  From  \n Prev \n +-% \n   To   \n Prev \n +-% \n"_cp866,
+     {COL_LEFT, COL_LEFT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
+     {"%c\n%s\n%.1fk\n%.1fk\n%s\n%.1fk\n%.1fk\n%s\n",
+      {kMark, kComparedName, InKb(kReceivedNow), InKb(kReceivedBefore), Change(kReceivedNow, kReceivedBefore),
+       InKb(kSentNow), InKb(kSentBefore), Change(kSentNow, kSentBefore)}},
+     {"\nВсего по %lu линкам:\n%.1fk\n%.1fk\n%s\n%.1fk\n%.1fk\n%s\n"_cp866,
+      {kComparedRows, InKb(kReceivedNow), InKb(kReceivedBefore), Change(kReceivedNow, kReceivedBefore),
+       InKb(kSentNow), InKb(kSentBefore), Change(kSentNow, kSentBefore)}}},
+};
 // clang-format on
 
 // The links as the layouts see them.
@@ -43,10 +76,15 @@ struct LinkFamily {
   using Record = LinkRecord;
 
   const LinkSet& records() const { return links; }
-  static bool Shows(const LinkRecord& link) { return link.ignored == 0; }
+  // Ignored links are never shown, nor links met only in the compared window.
+  bool Shows(const LinkRecord& link) const {
+    const ComparedLinkFigures* before = links.ComparedOf(link);
+    return link.ignored == 0 && (before == nullptr || !before->only);
+  }
   static bool IsLive(const LinkRecord& link) {
     return link.bytes_received != 0.0 || link.bytes_sent != 0.0 || link.areafix_requests != 0;
   }
+  static bool WasLive(const LinkRecord&) { return false; }
   static char Flag(const LinkRecord&) { return ' '; }
   // Ascending by address as numbers.
   static bool NameBefore(const LinkRecord& a, const LinkRecord& b) { return CompareAddresses(b.name, a.name) > 0; }
@@ -54,11 +92,53 @@ struct LinkFamily {
   const LinkSet& links;
 };
 
+// The links not ignored, those met only in the compared window among them, with both
+// windows' figures, in set order.
+struct ComparisonFamily {
+  using Record = LinkComparison;
+
+  const std::vector<LinkComparison>& records() const { return rows; }
+  static bool Shows(const LinkComparison&) { return true; }
+  static bool IsLive(const LinkComparison& link) {
+    return link.received != 0.0 || link.sent != 0.0 || link.requests != 0;
+  }
+  static bool WasLive(const LinkComparison& link) {
+    return link.received_before != 0.0 || link.sent_before != 0.0 || link.requests_before != 0;
+  }
+  // "!" for an uplink gone silent: packets came from it in the compared window, none now.
+  static char Flag(const LinkComparison& link) {
+    return link.received_before != 0.0 && link.received == 0.0 ? '!' : ' ';
+  }
+  static bool NameBefore(const LinkComparison& a, const LinkComparison& b) {
+    return CompareAddresses(b.name, a.name) > 0;
+  }
+
+  std::vector<LinkComparison> rows;
+};
+
+ComparisonFamily ComparisonsOf(const LinkSet& links) {
+  ComparisonFamily family;
+  for (const LinkRecord& link : links) {
+    if (link.ignored != 0) continue;
+    LinkComparison row{link.name, link.bytes_received, link.bytes_sent, link.areafix_requests};
+    if (const ComparedLinkFigures* before = links.ComparedOf(link)) {
+      row.requests_before = before->requests;
+      row.received_before = before->received;
+      row.sent_before = before->sent;
+    }
+    family.rows.push_back(row);
+  }
+  return family;
+}
+
 }  // namespace
 
-bool IsLinkReportLetter(char letter) { return FindLayout(kLayouts, letter) != nullptr; }
+bool IsLinkReportLetter(char letter) {
+  return FindLayout(kLayouts, letter) != nullptr || FindLayout(kComparisonLayouts, letter) != nullptr;
+}
 
 std::optional<LaidOutTable> LayOutLinkReport(char letter, const LinkSet& links) {
+  if (const auto* layout = FindLayout(kComparisonLayouts, letter)) return LayOutReport(*layout, ComparisonsOf(links));
   const auto* layout = FindLayout(kLayouts, letter);
   if (layout == nullptr) return std::nullopt;
   return LayOutReport(*layout, LinkFamily{links});

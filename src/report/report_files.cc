@@ -14,6 +14,7 @@
 #include "report/html_page.h"
 #include "report/html_table.h"
 #include "report/link_reports.h"
+#include "stats/period.h"
 #include "stats/scan.h"
 
 namespace kestrum {
@@ -27,6 +28,9 @@ static_assert(kReportWaitBound == std::chrono::minutes(10));
 constexpr std::string_view kWaitingForReport = "\nФайл %s занят, жду его освобождения (не дольше 10 минут)\n"_cp866;
 constexpr std::string_view kGaveUpOnReport = "\nФайл %s занят дольше 10 минут, отчёт в него не записан\n"_cp866;
 constexpr std::string_view kPeriodTitle = "           Отчётный период:\n"_cp866;
+constexpr std::string_view kComparedTitle = "           Период сравнения:\n"_cp866;
+constexpr std::string_view kIncompleteSince = "Сравнение неполное: лог начинается с %s"_cp866;
+constexpr std::string_view kIncompleteNoStamp = "Сравнение неполное: в логе нет строк с датой"_cp866;
 
 // Why a line was refused, for a check.
 constexpr std::string_view kTooManyFiles = "больше %lu файлов отчётов и страниц"_cp866;
@@ -59,9 +63,15 @@ std::optional<LaidOutTable> LayOut(char letter, const ReportInput& input) {
   return LayOutTimeReport(letter, input.times);
 }
 
+// The compared window, when the file has a report that compares.
+const ComparedWindow* ComparedOf(std::string_view letters, const ReportInput& input) {
+  return letters.find_first_of(kCompareReportLetters) != std::string_view::npos ? input.compared : nullptr;
+}
+
 void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out) {
   const bool framed = letters.find_first_not_of(kLettersWithoutFrame) != std::string::npos;
   if (framed) WritePeriodHeader(out, input.period_text, input.console);
+  if (const ComparedWindow* compared = ComparedOf(letters, input)) WriteComparedHeader(out, *compared, input.console);
   for (const char letter : letters) {
     if (auto table = LayOut(letter, input)) WriteTextReport(std::move(*table), out, input.console);
   }
@@ -74,7 +84,12 @@ void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out
 }
 
 void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
-  WriteHtmlPageStart(input.period_text, input.node_name, out);
+  if (const ComparedWindow* compared = ComparedOf(letters, input)) {
+    const std::string note = compared->incomplete ? IncompleteComparisonText(*compared) : std::string();
+    WriteHtmlPageStart(input.period_text, input.node_name, compared->period_text, note, out);
+  } else {
+    WriteHtmlPageStart(input.period_text, input.node_name, out);
+  }
   for (const char letter : letters) {
     if (const auto table = LayOut(letter, input)) WriteHtmlReport(*table, out);
   }
@@ -103,7 +118,7 @@ std::string ReportName(char letter) {
   const LinkSet links;
   StringSink console;
   const std::optional<LaidOutTable> table =
-      LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, {}});
+      LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, nullptr, {}});
   std::string name;
   if (!table || table->row_count() == 0) return name;
   for (std::size_t column = 0; column < table->column_count(); ++column) {
@@ -266,6 +281,19 @@ void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console) {
   table.AddRow(kPeriodTitle, 0.0);
   // Before any Period the display text is empty; the row is then one empty cell.
   table.AddRow(period_text.empty() ? std::string_view("\n") : period_text, 0.0);
+  WriteTable(std::move(table), out, console);
+}
+
+std::string IncompleteComparisonText(const ComparedWindow& compared) {
+  if (!compared.log_start) return std::string(kIncompleteNoStamp);
+  return Format(kIncompleteSince, StampText(*compared.log_start));
+}
+
+void WriteComparedHeader(Sink& out, const ComparedWindow& compared, Sink& console) {
+  BoxTable table({COL_LEFT});
+  table.AddRow(kComparedTitle, 0.0);
+  table.AddRow(compared.period_text.empty() ? std::string_view("\n") : compared.period_text, 0.0);
+  if (compared.incomplete) table.AddRow(IncompleteComparisonText(compared) + "\n", 0.0);
   WriteTable(std::move(table), out, console);
 }
 

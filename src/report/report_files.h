@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,16 +40,34 @@ inline constexpr std::string_view VERSION_TEXT = "ver. 0.1.2/W32";
 inline constexpr std::string_view kMakerNotice = " (c) The Kestrum developers";
 inline constexpr std::string_view kMakerLine = "(c) The Kestrum developers";
 
+// The letters of the reports that compare this period with the compared window.
+inline constexpr std::string_view kCompareReportLetters = "RQS";
+
+// The compared window, as the files that compare name it.
+struct ComparedWindow {
+  std::string_view period_text;  // its display text, as the period's
+  // When the log begins after the window's start, so that part of the window is not in
+  // it: the local time (CivilSeconds) of the log's first stamp, or none when no line of
+  // the log has one.
+  bool incomplete = false;
+  std::optional<std::int64_t> log_start;
+};
+
+// The note that a comparison is incomplete, which the console and every file that
+// compares show (CP866).
+std::string IncompleteComparisonText(const ComparedWindow& compared);
+
 // Everything a report needs once the log has been read.
 struct ReportInput {
   const AreaSet& areas;
   const LinkSet& links;
   const TimeFigures* times;  // kept when a file has a report of days or hours
   ReportOptions options;
-  std::string_view period_text;  // the period's display text
-  Sink& console;                 // echo of cut table cells
-  const SessionSet* sessions;    // the mailer's sessions; nullptr without its log
-  std::string_view node_name{};  // Node.Name (CP866), shown in a page's title; may be empty
+  std::string_view period_text;              // the period's display text
+  Sink& console;                             // echo of cut table cells
+  const SessionSet* sessions;                // the mailer's sessions; nullptr without its log
+  const ComparedWindow* compared = nullptr;  // when a file compares
+  std::string_view node_name{};              // Node.Name (CP866), shown in a page's title; may be empty
 };
 
 // True for a letter of Out.File.Name: a report's, or + (append).
@@ -136,5 +155,9 @@ class ReportFiles {
 
 // The period header: a one-column table of the title and the period's display text.
 void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console);
+
+// The header of the compared window, as the period header: its title, its display text,
+// and the note when the comparison is incomplete.
+void WriteComparedHeader(Sink& out, const ComparedWindow& compared, Sink& console);
 
 }  // namespace kestrum

@@ -55,6 +55,9 @@ struct Amount {
   FormatArg AsArg() const { return is_counter ? FormatArg(counter) : FormatArg(bytes); }
 };
 
+// The most columns of a report, and so of arguments of a row.
+inline constexpr std::size_t kMaxReportColumns = 9;
+
 // What one argument of a row or total format stands for. In a row a figure is the
 // record's, in the total row it is the sum over the report's records.
 template <typename Record>
@@ -69,9 +72,13 @@ struct Shown {
     kPercentSign,  // total: the character %
     kText,         // rows: a text of the record
     kRatio,        // the figure over the figure `over` (0 where that is 0)
+    kChange,       // the change from `before` to the figure, in percent (text: ChangeText)
+    kMoment,       // rows: the record's `moment` as a stamp's date and time; total: empty
   };
   Kind kind = kName;
   Figure<Record> figure{};
+  Figure<Record> before{};                            // kChange
+  std::int64_t Record::*moment = nullptr;             // kMoment
   std::string_view (*text)(const Record&) = nullptr;  // kText
   Figure<Record> over{};                              // kRatio
 };
@@ -82,29 +89,32 @@ enum class Selection {
   kDead,        // those without
   kKeyNonZero,  // those whose key figure is not zero
   kAll,         // every one, in the family's order
+  // Those that compare this period with the compared window (see Family::WasLive):
+  kLiveInEither,  // those with traffic in either window
+  kGoneQuiet,     // those with traffic in the compared window and none in this one
 };
 
 // A row's format and what its arguments stand for.
-inline constexpr std::size_t kMaxRowArgs = 9;
 template <typename Record>
 struct RowFormat {
   std::string_view format{};
-  Few<Shown<Record>, kMaxRowArgs> args{};
+  Few<Shown<Record>, kMaxReportColumns> args{};
 };
 
 // A report, one line of a constant table. The order is most of the key figure first,
-// then by name (by name alone without a key), or the family's own for kAll; a report
-// with a key has bars of it.
+// then by name (by name alone without a key), or the family's own for kAll; with a
+// rank, the least rank first, then by name. A report with a key has bars of it.
 template <typename Record>
 struct ReportLayout {
   char letter = 0;
   Selection selection = Selection::kLive;
   Figure<Record> key{};
   std::string_view header{};  // cells, each ended by a newline, shown as they stand; a bare list's title
-  Few<std::uint32_t, 9> columns{};
+  Few<std::uint32_t, kMaxReportColumns> columns{};
   RowFormat<Record> row{};
   RowFormat<Record> total{};
   bool bare_list = false;  // names alone, one a line after an empty line, no table
+  std::int64_t (*rank)(const Record&) = nullptr;
 };
 
 // The arguments of rows and totals, the figure's record type deduced.
@@ -122,12 +132,32 @@ constexpr Shown<Record> Share(Figure<Record> figure) {
 }
 template <typename Record>
 constexpr Shown<Record> Text(std::string_view (*text)(const Record&)) {
-  return {Shown<Record>::kText, {}, text};
+  Shown<Record> shown{Shown<Record>::kText};
+  shown.text = text;
+  return shown;
 }
 template <typename Record>
 constexpr Shown<Record> Ratio(Figure<Record> figure, Figure<Record> over) {
-  return {Shown<Record>::kRatio, figure, nullptr, over};
+  Shown<Record> shown{Shown<Record>::kRatio, figure};
+  shown.over = over;
+  return shown;
 }
+template <typename Record>
+constexpr Shown<Record> Change(Figure<Record> now, Figure<Record> before) {
+  return {Shown<Record>::kChange, now, before};
+}
+template <typename Record>
+constexpr Shown<Record> Moment(std::int64_t Record::*moment) {
+  return {Shown<Record>::kMoment, {}, {}, moment};
+}
+
+// A change from before to now, in percent with one decimal and its sign ("+12.5",
+// "-73.1"); "нов." (new) where before is 0 and now is not, and "+0.0" where both are 0.
+std::string ChangeText(double now, double before);
+
+// A moment (CivilSeconds of a local date and time) as the period header writes a date
+// and time, without the seconds.
+std::string MomentText(std::int64_t local);
 
 // Sorts records, given in set order, as inserting each one ahead of the first that is
 // not strictly before it would: a stable sort of the reversed sequence, in O(n log n),
@@ -176,7 +206,19 @@ Amount SumOf(const Figure<Record>& figure, const std::vector<const Record*>& rec
   return total;
 }
 
-// The records of the family that the report lists, in set order.
+// Whether a record had traffic in the compared window, for a family that tells (WasLive);
+// a family that does not never compares.
+template <typename Family, typename Record>
+bool WasLiveOf(const Record& record) {
+  if constexpr (requires { Family::WasLive(record); }) {
+    return Family::WasLive(record);
+  } else {
+    return false;
+  }
+}
+
+// The records of the family that the report lists, in set order. A family tells of a
+// record whether it had traffic in the compared window (WasLive).
 template <typename Family>
 std::vector<const typename Family::Record*> Select(const ReportLayout<typename Family::Record>& layout,
                                                    const Family& family) {
@@ -189,6 +231,8 @@ std::vector<const typename Family::Record*> Select(const ReportLayout<typename F
       case Selection::kDead: chosen = !Family::IsLive(record); break;
       case Selection::kKeyNonZero: chosen = layout.key.Of(record) != 0.0; break;
       case Selection::kAll: chosen = true; break;
+      case Selection::kLiveInEither: chosen = Family::IsLive(record) || WasLiveOf<Family>(record); break;
+      case Selection::kGoneQuiet: chosen = !Family::IsLive(record) && WasLiveOf<Family>(record); break;
     }
     if (chosen) records.push_back(&record);
   }
@@ -198,13 +242,22 @@ std::vector<const typename Family::Record*> Select(const ReportLayout<typename F
 // A ratio of two figures; 0 without the second.
 inline double RatioOf(double value, double over) { return over == 0.0 ? 0.0 : value / over; }
 
-// The arguments of the total row, over the records summed; `rows` of them are listed.
+// The texts of a row's or total's arguments that are made for it (changes, moments).
+using ArgTexts = std::array<std::string, kMaxReportColumns>;
+
+// The arguments of the total row, over the records summed; `rows` of them are listed;
+// texts holds those made for it.
 template <typename Record>
 std::vector<FormatArg> TotalArgs(const ReportLayout<Record>& layout, const std::vector<const Record*>& records,
-                                 std::size_t rows) {
+                                 std::size_t rows, ArgTexts* texts) {
   std::vector<FormatArg> args;
-  for (const Shown<Record>& shown : layout.total.args) {
+  for (std::size_t i = 0; i < layout.total.args.size; ++i) {
+    const Shown<Record>& shown = layout.total.args.items[i];
     switch (shown.kind) {
+      case Shown<Record>::kChange:
+        (*texts)[i] = ChangeText(SumOf(shown.figure, records).AsDouble(), SumOf(shown.before, records).AsDouble());
+        args.emplace_back((*texts)[i]);
+        break;
       case Shown<Record>::kValue: args.push_back(SumOf(shown.figure, records).AsArg()); break;
       case Shown<Record>::kKb: args.emplace_back(Kb(SumOf(shown.figure, records).AsDouble())); break;
       case Shown<Record>::kRatio:
@@ -222,10 +275,11 @@ std::vector<FormatArg> TotalArgs(const ReportLayout<Record>& layout, const std::
 // every row is without it.
 inline double ShareOf(double value, double sum) { return value == 0.0 ? 0.0 : value * 100.0 / sum; }
 
-// The arguments of one record's row; sums[i] is the sum behind a share at argument i.
+// The arguments of one record's row; sums[i] is the sum behind a share at argument i;
+// texts holds those made for it.
 template <typename Family>
 void RowArgs(const ReportLayout<typename Family::Record>& layout, const typename Family::Record& record,
-             const std::array<double, kMaxRowArgs>& sums, std::vector<FormatArg>* args) {
+             const std::array<double, kMaxReportColumns>& sums, ArgTexts* texts, std::vector<FormatArg>* args) {
   using Record = typename Family::Record;
   args->clear();
   for (std::size_t i = 0; i < layout.row.args.size; ++i) {
@@ -238,6 +292,14 @@ void RowArgs(const ReportLayout<typename Family::Record>& layout, const typename
       case Shown<Record>::kShare: args->emplace_back(ShareOf(shown.figure.Of(record), sums[i])); break;
       case Shown<Record>::kText: args->emplace_back(shown.text(record)); break;
       case Shown<Record>::kRatio: args->emplace_back(RatioOf(shown.figure.Of(record), shown.over.Of(record))); break;
+      case Shown<Record>::kChange:
+        (*texts)[i] = ChangeText(shown.figure.Of(record), shown.before.Of(record));
+        args->emplace_back((*texts)[i]);
+        break;
+      case Shown<Record>::kMoment:
+        (*texts)[i] = MomentText(record.*shown.moment);
+        args->emplace_back((*texts)[i]);
+        break;
       default: args->emplace_back(std::string_view()); break;
     }
   }
@@ -255,7 +317,7 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
   using Record = typename Family::Record;
   std::vector<const Record*> records = layout_detail::Select(layout, family);
   // Sums are taken before the records are ordered, in set order.
-  std::array<double, kMaxRowArgs> sums{};
+  std::array<double, kMaxReportColumns> sums{};
   for (std::size_t i = 0; i < layout.row.args.size; ++i) {
     const Shown<Record>& shown = layout.row.args.items[i];
     if (shown.kind == Shown<Record>::kShare) sums[i] = layout_detail::SumOf(shown.figure, records).AsDouble();
@@ -266,13 +328,16 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
                                                   [](const Record* record) { return !Family::TotalOnly(*record); });
     summed_only = static_cast<std::size_t>(records.end() - listed_end);
   }
-  const std::vector<FormatArg> total_args = layout_detail::TotalArgs(layout, records, records.size() - summed_only);
+  layout_detail::ArgTexts total_texts;
+  const std::vector<FormatArg> total_args =
+      layout_detail::TotalArgs(layout, records, records.size() - summed_only, &total_texts);
   records.resize(records.size() - summed_only);
 
   const bool by_key = layout.selection == Selection::kKeyNonZero;
   if (layout.selection != Selection::kAll) {
     SortAsInserted(records, [&](const Record* a, const Record* b) {
       if (by_key && layout.key.Of(*a) != layout.key.Of(*b)) return layout.key.Of(*a) > layout.key.Of(*b);
+      if (layout.rank != nullptr && layout.rank(*a) != layout.rank(*b)) return layout.rank(*a) < layout.rank(*b);
       return Family::NameBefore(*a, *b);
     });
   }
@@ -288,9 +353,10 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
   const double edge_bar = bars ? kNoBar : 0.0;
   table.AddRow(layout.header, edge_bar);
   std::vector<FormatArg> args;
+  layout_detail::ArgTexts texts;
   std::string text;
   for (const Record* record : records) {
-    layout_detail::RowArgs<Family>(layout, *record, sums, &args);
+    layout_detail::RowArgs<Family>(layout, *record, sums, &texts, &args);
     text.clear();
     AppendFormat(text, layout.row.format, args);
     table.AddRow(text, bars ? layout.key.Of(*record) : 0.0);

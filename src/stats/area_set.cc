@@ -1,5 +1,6 @@
 #include "stats/area_set.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "stats/area_name.h"
@@ -56,7 +57,39 @@ void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t t
     area.imported_bytes += figures.imported_bytes;
     area.exported += figures.exported;
     area.dupes += figures.dupes;
+    if (i < part.compared_.size()) {
+      ComparedAreaFigures& mine = KeepComparedOf(area);
+      mine.last = std::max(mine.last, part.compared_[i].last);
+    }
   }
+}
+
+void AreaSet::TakeCompared(const AreaSet& compared) {
+  for (std::size_t i = 0; i < compared.count(); ++i) {
+    const AreaRecord& figures = compared[i];
+    AreaRecord* area = Find(figures.name);
+    if (area == nullptr) {
+      area = &Add(figures.name);
+      area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
+    }
+    ComparedAreaFigures& mine = KeepComparedOf(*area);
+    mine.imported += figures.imported;
+    mine.exported += figures.exported;
+    mine.dupes += figures.dupes;
+    if (i < compared.compared_.size()) mine.last = std::max(mine.last, compared.compared_[i].last);
+  }
+  compared_.resize(count());  // every record has compared figures, those without any too
+}
+
+const ComparedAreaFigures* AreaSet::ComparedOf(const AreaRecord& area) const {
+  const auto index = static_cast<std::size_t>(&area - &records_[0]);
+  return index < compared_.size() ? &compared_[index] : nullptr;
+}
+
+ComparedAreaFigures& AreaSet::KeepComparedOf(const AreaRecord& area) {
+  const auto index = static_cast<std::size_t>(&area - &records_[0]);
+  if (index >= compared_.size()) compared_.resize(count());
+  return compared_[index];
 }
 
 const char* HandleEchoArea(AreaSet& areas, std::string_view value) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,13 @@ enum AreaFlag : std::uint32_t {
   AREA_PASSTHROUGH = 2,  // EchoArea with -0 in its value
   AREA_UNKNOWN = 4,      // first met in the log
   AREA_DELETED = 8,      // named by DeletedArea
+  // Met only in the compared window's lines: no area of this period, shown only by the
+  // reports that compare.
+  AREA_COMPARED_ONLY = 16,
 };
+
+// A compared-window stamp of an area that had no area line there.
+inline constexpr std::int64_t kNoStamp = std::numeric_limits<std::int64_t>::min();
 
 // What the area lines add to an area, or to a day or an hour of the period.
 struct TrafficFigures {
@@ -43,7 +50,7 @@ struct TrafficFigures {
   }
 };
 
-// The four 32-bit fields stand together: a record takes 56 bytes, not 64.
+// The 32-bit fields stand together, so that no padding comes between them.
 struct AreaRecord {
   std::string name;
   std::uint32_t imported = 0;  // messages; counters wrap modulo 2^32
@@ -51,6 +58,16 @@ struct AreaRecord {
   std::uint32_t dupes = 0;
   std::uint32_t flags = 0;
   double imported_bytes = 0.0;
+};
+
+// What the compared window's area lines added to an area, kept beside a set's records
+// only once the run compares, so that a run that does not keeps records as small: and
+// the local time (CivilSeconds) of the stamp of the area's latest area line there.
+struct ComparedAreaFigures {
+  std::uint32_t imported = 0;
+  std::uint32_t exported = 0;
+  std::uint32_t dupes = 0;
+  std::int64_t last = kNoStamp;
 };
 
 class AreaSet {
@@ -75,6 +92,16 @@ class AreaSet {
   // in its order, as Accumulate does: the result of tallying part of a log apart, added
   // to what came before it.
   void AccumulateSet(const AreaSet& part, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
+
+  // Takes the figures of a set that tallied the compared window's lines (and the latest
+  // stamps it kept) as the compared figures of its areas; an area met only there is
+  // appended, flagged AREA_UNKNOWN and AREA_COMPARED_ONLY.
+  void TakeCompared(const AreaSet& compared);
+
+  // The compared figures kept beside a record of this set; nullptr while none are kept.
+  const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const;
+  // The same, kept from now on for every record of the set.
+  ComparedAreaFigures& KeepComparedOf(const AreaRecord& area);
 
   // For a set that tallies part of a log apart from the run's (a reading thread's): an
   // area new to it takes the flags of the run's area of that name, so that it is known
@@ -107,12 +134,15 @@ class AreaSet {
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
   const AreaSet* declared_ = nullptr;
+  std::vector<ComparedAreaFigures> compared_;  // by record index; empty unless kept
 };
 
 // The flags of the areas that the area reports never show: ignored ones always, deleted
 // and unknown ones unless their Show keyword is Yes.
+// Areas met only in the compared window are no areas of this period: the reports that
+// compare alone show them.
 constexpr std::uint32_t HiddenAreaFlags(bool show_deleted, bool show_unknown) {
-  return AREA_IGNORED | (show_deleted ? 0U : AREA_DELETED) | (show_unknown ? 0U : AREA_UNKNOWN);
+  return AREA_IGNORED | AREA_COMPARED_ONLY | (show_deleted ? 0U : AREA_DELETED) | (show_unknown ? 0U : AREA_UNKNOWN);
 }
 
 // What the area keywords' values do, each given its value text; they never refuse a line

@@ -35,6 +35,26 @@ void LinkSet::AccumulateSet(const LinkSet& part, std::size_t from, std::size_t t
   }
 }
 
+void LinkSet::TakeCompared(const LinkSet& compared) {
+  for (const LinkRecord& figures : compared) {
+    LinkRecord* link = Find(figures.name);
+    const bool only = link == nullptr;
+    if (only) link = &Add(figures.name);
+    compared_.resize(count());
+    ComparedLinkFigures& mine = compared_[static_cast<std::size_t>(link - &records_[0])];
+    mine.received += figures.bytes_received;
+    mine.sent += figures.bytes_sent;
+    mine.requests += figures.areafix_requests;
+    mine.only = mine.only || only;
+  }
+  compared_.resize(count());
+}
+
+const ComparedLinkFigures* LinkSet::ComparedOf(const LinkRecord& link) const {
+  const auto index = static_cast<std::size_t>(&link - &records_[0]);
+  return index < compared_.size() ? &compared_[index] : nullptr;
+}
+
 const char* HandleIgnoreLink(LinkSet& links, std::string_view value) {
   // The whole value is the address, written exactly as the log writes it.
   LinkRecord* link = links.Find(value);

@@ -20,6 +20,15 @@ struct LinkRecord {
   std::int32_t ignored = 0;
 };
 
+// What the compared window's link lines added to a link, kept beside a set's records
+// only once the run compares.
+struct ComparedLinkFigures {
+  double received = 0.0;
+  double sent = 0.0;
+  std::uint32_t requests = 0;
+  bool only = false;  // met only in the compared window: no link of this period
+};
+
 class LinkSet {
  public:
   LinkRecord* Find(std::string_view name);
@@ -38,6 +47,12 @@ class LinkSet {
   // in its order, as Accumulate does.
   void AccumulateSet(const LinkSet& part, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
 
+  // Takes the figures of a set that tallied the compared window's lines as the compared
+  // figures of its links; a link met only there is appended, its figures marked `only`.
+  void TakeCompared(const LinkSet& compared);
+  // The compared figures kept beside a record of this set; nullptr while none are kept.
+  const ComparedLinkFigures* ComparedOf(const LinkRecord& link) const;
+
   std::size_t count() const { return records_.size(); }
   const LinkRecord& operator[](std::size_t index) const { return records_[index]; }
   auto begin() const { return records_.begin(); }
@@ -46,6 +61,7 @@ class LinkSet {
  private:
   // Addresses are matched by their exact text.
   IndexedRecords<LinkRecord, NameIsKey> records_;
+  std::vector<ComparedLinkFigures> compared_;  // by record index; empty unless kept
 };
 
 // Ignore.Link, given its value text: the whole value is the address; the link is added if

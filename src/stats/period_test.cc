@@ -148,6 +148,82 @@ TEST(ReportPeriodTest, NoPeriodCountsNothing) {
   EXPECT_FALSE(period.Contains("01 Jan 4294967266  00:00:00"));
 }
 
+TEST(ReportPeriodTest, TheComparedWindowIsTheOneBeforeUnlessNamed) {
+  struct Case {
+    const char* zone;
+    std::int64_t now;
+    const char* period;
+    const char* compare;       // a Compare.Period value, or none
+    std::string_view display;  // the compared window's
+  };
+  // Noon of 30 March 2026 in Berlin, the day after the clock went forward.
+  const std::int64_t berlin_march30 = CivilSeconds(2026, 2, 30, 10, 0, 0);
+  const Case cases[] = {
+      {"Europe/Moscow", kMoscowJuly5, "1,00:00 0,00:00", nullptr, "c  0:00:00  3/07/02 по  0:00:00  4/07/02\n"_cp866},
+      {"Europe/Moscow", kMoscowJuly5, "7,00:00 0,00:00", nullptr, "c  0:00:00 21/06/02 по  0:00:00 28/06/02\n"_cp866},
+      // 32 days, to the end of today, against the 32 days before.
+      {"Europe/Moscow", kMoscowJuly5, "31,00:00 0,24:00", nullptr, "c  0:00:00  3/05/02 по  0:00:00  4/06/02\n"_cp866},
+      {"Europe/Moscow", kMoscowJuly5, "0,08:00 0,20:00", nullptr, "c 20:00:00  4/07/02 по  8:00:00  5/07/02\n"_cp866},
+      {"Europe/Moscow", kMoscowJuly5, "1,00:00 0,00:00", "8,00:00 7,00:00",
+       "c  0:00:00 27/06/02 по  0:00:00 28/06/02\n"_cp866},
+      // The day of 23 hours against the day before, one local day; a window of 29 hours
+      // across the change moves back by 29 hours.
+      {"Europe/Berlin", berlin_march30, "1,00:00 0,00:00", nullptr, "c  0:00:00 28/03/26 по  0:00:00 29/03/26\n"_cp866},
+      {"Europe/Berlin", berlin_march30, "1,00:00 0,06:00", nullptr, "c 19:00:00 27/03/26 по  0:00:00 29/03/26\n"_cp866},
+  };
+  for (const Case& c : cases) {
+    const ScopedTimeZone zone(c.zone);
+    ReportPeriod period = PeriodAt(c.now);
+    ASSERT_EQ(Handle(period, c.period), "");
+    if (c.compare != nullptr) {
+      ASSERT_EQ(period.HandleComparePeriod(c.compare), nullptr);
+    }
+    EXPECT_FALSE(period.comparing());
+    period.StartComparing();
+    EXPECT_EQ(period.ComparedDisplayText(), c.display) << c.period;
+  }
+
+  // A bad value is refused as Period's; without a Period there is nothing to compare with.
+  ReportPeriod period = PeriodAt(kMoscowJuly5);
+  EXPECT_EQ(period.HandleComparePeriod("8,00:00"), std::string(kRefused));
+  period.StartComparing();
+  EXPECT_FALSE(period.has_compared_window());
+  EXPECT_EQ(period.Windows("04 Jul 02  10:00:00"), 0U);
+}
+
+TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
+  const ScopedTimeZone zone("Europe/Moscow");
+  ReportPeriod period = PeriodAt(kMoscowJuly5);
+  ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
+  // Before comparing, the compared window holds nothing.
+  EXPECT_EQ(period.Windows("03 Jul 02  10:00:00"), 0U);
+  period.StartComparing();
+  const struct {
+    const char* line;
+    unsigned windows;
+  } lines[] = {
+      {"03 Jul 02  10:00:00", kInCompared},
+      {"04 Jul 02  00:00:30", kInPeriod | kInCompared},  // where one ends and the other starts
+      {"04 Jul 02  00:01:00", kInPeriod},
+      {"05 Jul 02  00:01:00", 0},
+      {"02 Jul 02  23:59:00", 0},
+      {" 3 Jul 2  10:0:0", kInCompared},  // written loosely
+      {"03 Jul 02  10:00:59 same minute", kInCompared},
+  };
+  for (const auto& l : lines) EXPECT_EQ(period.Windows(l.line), l.windows) << l.line;
+  EXPECT_TRUE(period.Contains("04 Jul 02  00:00:30"));
+  EXPECT_FALSE(period.Contains("03 Jul 02  10:00:00"));
+
+  // A stamp read alone: its local time and its calendar time (UT+4 in July).
+  const std::optional<StampReading> stamp = period.ReadStamp("03 Jul 02  10:00:59 SU.A: sent - 1");
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->local, CivilSeconds(2002, 6, 3, 10, 0, 0));
+  EXPECT_EQ(stamp->time, CivilSeconds(2002, 6, 3, 6, 0, 0));
+  EXPECT_EQ(StampText(stamp->local), "10:00  3/07/02");
+  EXPECT_FALSE(period.ReadStamp("03 Jux 02  10:00:00").has_value());
+  EXPECT_FALSE(period.ReadStamp("Tossing").has_value());
+}
+
 TEST(ReportPeriodTest, FilterWhenTodayIsDaylightSavingTime) {
   const ScopedTimeZone zone("Europe/Moscow");
   ReportPeriod period = PeriodAt(kMoscowJuly5);
@@ -190,13 +266,13 @@ TEST(ReportPeriodTest, FilterNeedsTheWholeStampAndAnExactMonth) {
                               "05 July 02  12:00:00", "05 Jul 02  12:00", "05 Jul 02  12 :00:00", "", "\n",
                               "   continued text of a long line\n", "Jul 05 02  12:00:00"}) {
     EXPECT_FALSE(period.Contains(outside)) << outside;
-    EXPECT_EQ(StampLocalTime(outside), std::nullopt) << outside;  // no stamp at all
+    EXPECT_FALSE(period.ReadStamp(outside).has_value()) << outside;  // no stamp at all
   }
   // Blanks match any run of white space or none, and numbers skip white space.
   for (const char* inside : {"04Jul02 12:00:00", "4 Jul 2 12: 0: 0\n", "\t04 Jul\t02\n12:00:00", "+04 Jul 02  12:00:00",
                              "04 Jul 02  12:00:00x"}) {
     EXPECT_TRUE(period.Contains(inside)) << inside;
-    EXPECT_EQ(StampLocalTime(inside), CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
+    EXPECT_EQ(period.ReadStamp(inside)->local, CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
   }
 }
 

@@ -20,11 +20,12 @@ browse() {
     --disable-component-update --disable-sync --user-data-dir="$profile" "$@" 2>/dev/null
 }
 
-# The rows of each table of a text report, one count a line; the first table, the period
-# header, is left out.
+# The rows of each table of a text report, one count a line; the headers of the period
+# and of the compared window, which the page writes as its heading, are left out.
 text_rows() {
-  iconv -f CP866 -t UTF-8 "$1" | awk '/╔/ { rows = 0; inside = 1; next }
-    /╚/ { if (++tables > 1) print rows; inside = 0; next }
+  iconv -f CP866 -t UTF-8 "$1" | awk '/╔/ { rows = 0; inside = 1; header = 0; next }
+    /╚/ { if (!header) print rows; inside = 0; next }
+    inside && /Отчётный период:|Период сравнения:/ { header = 1 }
     inside && /║/ { rows++ }'
 }
 # The same of the page as Chromium built it.
@@ -85,7 +86,7 @@ mkdir -p "$hostile"
 day=$(LC_ALL=C date -d yesterday '+%d %b %y')
 long=Ru.L$(printf 'l%.0s' $(seq 195))
 printf 'Tovark.Log tosser.log\r\nSquish.Cfg squish.cfg\r\nPeriod 1,00:00 0,00:00\r\n' > "$hostile/k.cfg"
-printf 'Out.File.Name all.rep AIiEPDLFTXCH\r\nOut.File.Name dead.lst d\r\nOut.Html.Name all.html AIiEPDdLFTXCH\r\n' >> "$hostile/k.cfg"
+printf 'Out.File.Name all.rep AIiEPDLFTXCHRQS\r\nOut.File.Name dead.lst d\r\nOut.Html.Name all.html AIiEPDdLFTXCHRQS\r\n' >> "$hostile/k.cfg"
 printf 'EchoArea <b>quiet</b>&"x'"'"' C:\\Q\r\n' > "$hostile/squish.cfg"
 {
   printf '%s  01:00:00 SU.<script>alert(1)</script>: toss - 3 (3000 bytes), dupes - 1, sent - 2\r\n' "$day"

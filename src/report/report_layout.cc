@@ -1,0 +1,21 @@
+#include "report/report_layout.h"
+
+#include "platform/cp866.h"
+#include "stats/period.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr std::string_view kNew = "нов."_cp866;
+
+}  // namespace
+
+std::string ChangeText(double now, double before) {
+  if (before == 0.0) return std::string(now == 0.0 ? std::string_view("+0.0") : kNew);
+  return Format("%+.1f", (now - before) * 100.0 / before);
+}
+
+std::string MomentText(std::int64_t local) { return StampText(local); }
+
+}  // namespace kestrum
