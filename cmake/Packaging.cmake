@@ -116,6 +116,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRUM_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS crashmail)
+# The scheduling examples mail the console text to root when a run fails, and a fresh
+# Debian has no mail program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bsd-mailx | mailx")
 # The program needs the C and C++ runtime and zlib only (kestrum-post's awk, iconv and
 # find are on every Debian system). dpkg-shlibdeps works the library dependencies out from the
 # binary and adds them; without it the package names the runtime libraries itself.

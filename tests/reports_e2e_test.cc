@@ -1,6 +1,7 @@
 // End-to-end tests of the report files: every letter in one file compared byte for byte,
 // appending, bare lists, repeated letters, refused Out.File.Name lines and the Show keywords.
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -228,6 +229,28 @@ TEST_F(ReportsTest, APageShowsTheSameReportsAsHtmlInUtf8) {
 </body>
 </html>
 )html");
+}
+
+TEST_F(ReportsTest, APageNamesTheNodeAndSaysWhatTheMarksMeanWhereTheyShow) {
+  Configure("Out.File.Name plain.rep AP\n");
+  ASSERT_EQ(RunIt().status, 0);
+  const std::string plain = ReadRaw("plain.rep");
+  Configure("Node.Name Узел <2:5020/999>\nOut.Html.Name p.html AP\nOut.File.Name named.rep AP\n");
+  ASSERT_EQ(RunIt().status, 0);
+  EXPECT_EQ(ReadRaw("named.rep"), plain);  // the name is the page's alone
+  const std::string page = ReadRaw("p.html");
+  const std::string period = "Отчётный период: c  0:00:00  4/07/02 по  0:00:00  5/07/02";
+  EXPECT_NE(page.find("<title>Узел &lt;2:5020/999&gt; - " + period + "</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Узел &lt;2:5020/999&gt; - " + period + "</h1>"), std::string::npos);
+  // A's rows show all three marks, P's (Su.General and Xsu.New) only U.
+  std::vector<std::string> notes;
+  for (std::size_t at = page.find("</table>\n"); at != std::string::npos; at = page.find("</table>\n", at + 1)) {
+    const std::size_t end = page.find('\n', at + 9);
+    notes.push_back(page.substr(at + 9, end - at - 9));
+  }
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "<p class=\"note\">P - транзитная эха, D - удалённая эха, U - неизвестная эха</p>",
+                       "<p class=\"note\">U - неизвестная эха</p>"}));
 }
 
 TEST_F(ReportsTest, PageLinesAreReadLikeReportFilesAndRefuseAppending) {

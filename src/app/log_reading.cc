@@ -200,6 +200,7 @@ LineCounts& LineCounts::operator+=(const LineCounts& other) {
   in_period += other.in_period;
   area_lines += other.area_lines;
   link_lines += other.link_lines;
+  in_compared += other.in_compared;
   return *this;
 }
 

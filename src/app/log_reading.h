@@ -36,6 +36,7 @@ struct LineCounts {
   std::uint32_t in_period = 0;
   std::uint32_t area_lines = 0;
   std::uint32_t link_lines = 0;
+  std::uint32_t in_compared = 0;  // in the compared window, when a report compares
 
   LineCounts& operator+=(const LineCounts& other);
 };
@@ -77,7 +78,10 @@ struct LogTally {
     ++counts.read;
     if constexpr (kCompared) {
       const unsigned windows = period.Windows(line);
-      if ((windows & kInCompared) != 0) TakeCompared(LineText(line));
+      if ((windows & kInCompared) != 0) {
+        ++counts.in_compared;
+        TakeCompared(LineText(line));
+      }
       if ((windows & kInPeriod) == 0) return LineUse::kOutsidePeriod;
     } else {
       if (!period.Contains(line)) return LineUse::kOutsidePeriod;

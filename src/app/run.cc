@@ -86,12 +86,16 @@ int Run::Main(const std::vector<std::string>& args) {
   compared_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
-  if (args.size() == 2 && args[0] == "-c") {
-    config_file = args[1];
-  } else if (!args.empty()) {
+  // -t first: a check of the configuration, which writes nothing.
+  const bool check = !args.empty() && args[0] == "-t";
+  const std::vector<std::string> options(args.begin() + (check ? 1 : 0), args.end());
+  if (options.size() == 2 && options[0] == "-c") {
+    config_file = options[1];
+  } else if (!options.empty()) {
     console_.Write(kUsage);
     return kExitUsage;
   }
+  if (check) return Check(config_file);
 
   counts_ = LineCounts{};
   InstallHandlers();
@@ -117,7 +121,16 @@ int Run::Main(const std::vector<std::string>& args) {
   const TimeFigures* const times = times_ ? &*times_ : nullptr;
   const SessionSet* const sessions = sessions_ ? &*sessions_ : nullptr;
   const ComparedWindow* const compared = compared_ ? &*compared_ : nullptr;
-  const ReportInput input{areas_, links_, times, Options(), period_.DisplayText(), console_, sessions, compared};
+  const char* const node_name = keywords_.KeywordValue(kNodeName);
+  const ReportInput input{areas_,
+                          links_,
+                          times,
+                          Options(),
+                          period_.DisplayText(),
+                          console_,
+                          sessions,
+                          compared,
+                          node_name != nullptr ? node_name : ""};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 

@@ -37,7 +37,8 @@ class Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  // Runs with the arguments after the program name; answers the exit status.
+  // Runs with the arguments after the program name; answers the exit status. With -t
+  // first, checks instead (Check).
   int Main(const std::vector<std::string>& args);
 
   // How many threads may read a long log at once (at least one); by default as many as
@@ -56,6 +57,10 @@ class Run {
 
  private:
   void InstallHandlers();
+  // Reads the configuration as a run does, with writing switched off, and shows each
+  // problem, what a run would read and write, and whether it would succeed (kExitOk) or
+  // not (kExitFailure). Creates and writes no file. In check.cc.
+  int Check(const std::string& config_file);
   // What the Show keywords let the reports show.
   ReportOptions Options() const;
   // Reads the log, counting and routing each line; false when it cannot be opened or read.

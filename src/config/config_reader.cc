@@ -55,10 +55,24 @@ bool ConfigReader::ReadKeywordLine(TextReader& file, std::string* keyword, std::
   return false;
 }
 
+void ConfigReader::Report(const ConfigLine& line) {
+  if (observe_) {
+    observe_(line);
+    return;
+  }
+  switch (line.outcome) {
+    case ConfigLine::kAccepted: break;
+    case ConfigLine::kRefused: Print(console_, kRefused, line.file_name, line.line, line.message); break;
+    case ConfigLine::kUnknownKeyword: Print(console_, kUnknownKeyword, line.file_name, line.line, line.keyword); break;
+    case ConfigLine::kCannotOpen: Print(console_, kOpenFailed, line.file_name); break;
+    case ConfigLine::kCannotRead: Print(console_, kReadFailed, line.file_name); break;
+  }
+}
+
 int ConfigReader::ReadConfigFile(const char* file_name) {
   TextReader file;
   if (file_name == nullptr || !file.Open(file_name)) {
-    Print(console_, kOpenFailed, file_name);
+    Report(ConfigLine{ConfigLine::kCannotOpen, file_name, 0, {}, {}, nullptr, nullptr});
     return -1;
   }
   line_number_ = 0;
@@ -68,22 +82,20 @@ int ConfigReader::ReadConfigFile(const char* file_name) {
   while (ReadKeywordLine(file, &keyword, &value)) {
     KeywordEntry* entry = table_.Find(keyword);
     if (entry == nullptr) {
-      Print(console_, kUnknownKeyword, file_name, line_number_, keyword);
+      Report(ConfigLine{ConfigLine::kUnknownKeyword, file_name, line_number_, keyword, value, nullptr, nullptr});
       answer = -1;
       continue;
     }
     entry->value = value;
     ++entry->times_set;
-    if (entry->handler) {
-      if (const char* message = entry->handler(*entry)) {
-        Print(console_, kRefused, file_name, line_number_, message);
-        answer = -1;
-      }
-    }
+    const char* message = entry->handler ? entry->handler(*entry) : nullptr;
+    if (message != nullptr) answer = -1;
+    Report(ConfigLine{message != nullptr ? ConfigLine::kRefused : ConfigLine::kAccepted, file_name, line_number_,
+                      keyword, ValueText(*entry), entry, message});
   }
   // A file that could not be read to its end (a folder, a failing disk) was not read.
   if (file.Failed()) {
-    Print(console_, kReadFailed, file_name);
+    Report(ConfigLine{ConfigLine::kCannotRead, file_name, line_number_, {}, {}, nullptr, nullptr});
     answer = -1;
   }
   return answer;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,31 @@ std::string ScanValue(std::string_view line, std::size_t pos);
 
 class TextReader;
 
+// What became of one keyword line, or of a file that could not be opened or read.
+struct ConfigLine {
+  enum Outcome {
+    kAccepted,
+    kRefused,         // its handler refused the value: message
+    kUnknownKeyword,  // entry is nullptr
+    kCannotOpen,      // the file; line 0, no keyword
+    kCannotRead,      // the file, not read to its end
+  };
+  Outcome outcome = kAccepted;
+  const char* file_name = nullptr;
+  std::int64_t line = 0;
+  std::string_view keyword;       // as written
+  std::string_view value;         // as stored
+  KeywordEntry* entry = nullptr;  // the table's entry, when the keyword is known
+  const char* message = nullptr;  // the handler's refusal
+};
+
 class ConfigReader {
  public:
   ConfigReader(KeywordTable& table, Sink& console) : table_(table), console_(console) {}
+
+  // Hands every keyword line and every file that fails to `observe` instead of printing
+  // messages: a check shows them its own way. The reading is the same.
+  void set_observer(std::function<void(const ConfigLine&)> observe) { observe_ = std::move(observe); }
 
   // Reads the named file. Answers 0 when it was opened and every keyword line was
   // accepted, -1 otherwise; a refused line never stops the reading.
@@ -41,8 +64,12 @@ class ConfigReader {
   // The next line that holds a keyword; false at end of file.
   bool ReadKeywordLine(TextReader& file, std::string* keyword, std::string* value);
 
+  // Prints the run's message for a line that was not accepted, or hands the line on.
+  void Report(const ConfigLine& line);
+
   KeywordTable& table_;
   Sink& console_;
+  std::function<void(const ConfigLine&)> observe_;
   std::int64_t line_number_ = 0;
 };
 

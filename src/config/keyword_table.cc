@@ -48,6 +48,7 @@ constexpr std::array<KeywordDefault, KEYWORD_COUNT> kDefaults = {{
     {"Out.Html.Name", nullptr, 0, false},
     {"Binkd.Log", nullptr, 0, false},
     {"Compare.Period", nullptr, 0, false},
+    {"Node.Name", nullptr, 0, false},
 }};
 
 void SetDefaultValue(KeywordEntry& entry, const KeywordDefault& def) {

@@ -33,8 +33,9 @@ enum KeywordIndex : int {
   kOutHtmlName = 17,
   kBinkdLog = 18,
   kComparePeriod = 19,
+  kNodeName = 20,
 };
-inline constexpr int KEYWORD_COUNT = 20;
+inline constexpr int KEYWORD_COUNT = 21;
 
 struct KeywordEntry;
 

@@ -1,6 +1,11 @@
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -102,7 +107,41 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+PathKind KindOfPath(const std::string& path) {
+  const std::optional<std::wstring> name = WideFileName(path);
+  if (!name || name->empty()) return name ? PathKind::kMissing : PathKind::kUnknown;
+  const DWORD attributes = ::GetFileAttributesW(name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::kMissing : PathKind::kUnknown;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::kFolder;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::kOther : PathKind::kFile;
+}
+
+bool MayWrite(const std::string& path) {
+  const std::optional<std::wstring> name = WideFileName(path);
+  if (!name) return false;
+  const DWORD attributes = ::GetFileAttributesW(name->empty() ? L"." : name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
 #else
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat info {};
+  if (path.empty()) return PathKind::kMissing;
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnknown;
+  if (S_ISREG(info.st_mode)) return PathKind::kFile;
+  return S_ISDIR(info.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
+bool MayWrite(const std::string& path) {
+  const bool folder = KindOfPath(path) == PathKind::kFolder;
+  return ::access(path.c_str(), folder ? W_OK | X_OK : W_OK) == 0;
+}
 
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
@@ -113,5 +152,35 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
 }
 
 #endif
+
+std::string FolderOfPath(const std::string& path) {
+#if defined(_WIN32)
+  const std::size_t separator = path.find_last_of("\\/:");
+  if (separator != std::string::npos && path[separator] == ':') return path.substr(0, separator + 1);
+#else
+  const std::size_t separator = path.find_last_of('/');
+#endif
+  if (separator == std::string::npos) return ".";
+  // The root keeps its separator, also a drive's ("C:\\").
+  if (separator == 0 || path[separator - 1] == ':') return path.substr(0, separator + 1);
+  return path.substr(0, separator);
+}
+
+std::string CurrentFolder() {
+#if defined(_WIN32)
+  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return {};
+  std::string folder(size, '\0');
+  const DWORD written = ::GetCurrentDirectoryA(size, folder.data());
+  if (written == 0 || written >= size) return {};
+  folder.resize(written);
+  return folder;
+#else
+  std::string folder(4096, '\0');
+  if (::getcwd(folder.data(), folder.size()) == nullptr) return {};
+  folder.resize(folder.find('\0'));
+  return folder;
+#endif
+}
 
 }  // namespace kestrum

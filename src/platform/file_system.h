@@ -21,6 +21,27 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // it cannot be told.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 
+// What a path names, told without opening it.
+enum class PathKind {
+  kMissing,  // nothing (also when a folder on its way is missing)
+  kFile,     // a regular file
+  kFolder,
+  kOther,    // a device, a pipe or another special file
+  kUnknown,  // cannot be told (no right to look into its folder, a name that is no name)
+};
+PathKind KindOfPath(const std::string& path);
+
+// Whether this process may write the file or folder (a new file in a folder) that path
+// names, by its rights; on Windows, a file not marked read-only and any folder.
+bool MayWrite(const std::string& path);
+
+// The folder part of a path without its last separator: "." for a bare name, "/" for a
+// name in the root ("C:" for "C:name" on Windows).
+std::string FolderOfPath(const std::string& path);
+
+// The current folder, or empty when it cannot be told.
+std::string CurrentFolder();
+
 #if defined(_WIN32)
 // The name as Windows' file functions take it; none when its bytes are not text in the
 // ANSI code page.

@@ -1,5 +1,8 @@
 #include "report/area_reports.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/cp866.h"
 #include "report/report_layout.h"
 #include "stats/area_name.h"
@@ -109,6 +112,26 @@ char FlagLetter(std::uint32_t flags) {
   return ' ';
 }
 
+// What each mark of the first column means, in the page's note under a table that shows it.
+constexpr std::pair<char, std::string_view> kFlagMeanings[] = {
+    {'P', "P - транзитная эха"_cp866}, {'D', "D - удалённая эха"_cp866}, {'U', "U - неизвестная эха"_cp866}};
+
+// The meanings of the marks that the table's rows show, or empty. Every area table's
+// first column holds the marks.
+std::string FlagNote(const LaidOutTable& table) {
+  std::string note;
+  if (table.bare_list()) return note;
+  for (const auto& [flag, meaning] : kFlagMeanings) {
+    for (std::size_t row = 1; row + 1 < table.row_count(); ++row) {
+      if (table.Cell(row, 0) == std::string_view(&flag, 1)) {
+        note.append(note.empty() ? "" : ", ").append(meaning);
+        break;
+      }
+    }
+  }
+  return note;
+}
+
 // The areas as the layouts see them.
 struct AreaFamily {
   using Record = AreaRecord;
@@ -176,11 +199,15 @@ bool IsAreaReportLetter(char letter) {
 
 std::optional<LaidOutTable> LayOutAreaReport(char letter, const AreaSet& areas, const ReportOptions& options) {
   if (const auto* layout = FindLayout(kComparisonLayouts, letter)) {
-    return LayOutReport(*layout, ComparisonsOf(areas, options));
+    LaidOutTable table = LayOutReport(*layout, ComparisonsOf(areas, options));
+    table.set_note(FlagNote(table));
+    return table;
   }
   const auto* layout = FindLayout(kLayouts, letter);
   if (layout == nullptr) return std::nullopt;
-  return LayOutReport(*layout, AreaFamily{areas, options});
+  LaidOutTable table = LayOutReport(*layout, AreaFamily{areas, options});
+  table.set_note(FlagNote(table));
+  return table;
 }
 
 }  // namespace kestrum

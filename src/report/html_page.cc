@@ -30,6 +30,7 @@ tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--rule);border-bottom
 table.bars td:not(.bar){width:1%;white-space:nowrap}
 td.bar{width:40%}
 td.bar[style]{background:linear-gradient(90deg,var(--bar) var(--w),transparent 0) content-box no-repeat;background-size:100% .75em;background-position:0 .33em}
+p.note{margin:-1.5rem 0 2rem;color:var(--muted);font-size:.9rem}
 ul.names{margin:0 0 2rem;padding:0 0 0 1.5rem;overflow-wrap:anywhere}
 footer{margin-top:1rem;color:var(--muted);font-size:.9rem}
 footer p{margin:0}
@@ -48,8 +49,11 @@ std::string_view Trimmed(std::string_view text) {
 namespace {
 
 // The page up to its heading's end; then the header's end and the main part's start.
-std::string PageHead(std::string_view period_text) {
-  std::string heading(kPeriodTitle);
+std::string PageHead(std::string_view period_text, std::string_view node_name) {
+  std::string heading;
+  const std::string_view node = Trimmed(node_name);
+  if (!node.empty()) heading.append(node).append(" - ");
+  heading.append(kPeriodTitle);
   const std::string_view period = Trimmed(period_text);
   if (!period.empty()) heading.append(" ").append(period);
 
@@ -67,11 +71,13 @@ constexpr std::string_view kHeadEnd = "</header>\n<main>\n";
 
 }  // namespace
 
-void WriteHtmlPageStart(std::string_view period_text, Sink& out) { out.Write(PageHead(period_text).append(kHeadEnd)); }
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out) {
+  out.Write(PageHead(period_text, node_name).append(kHeadEnd));
+}
 
-void WriteHtmlPageStart(std::string_view period_text, std::string_view compared_text, std::string_view note,
-                        Sink& out) {
-  std::string page = PageHead(period_text);
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, std::string_view compared_text,
+                        std::string_view note, Sink& out) {
+  std::string page = PageHead(period_text, node_name);
   std::string compared(kComparedTitle);
   const std::string_view window = Trimmed(compared_text);
   if (!window.empty()) compared.append(" ").append(window);

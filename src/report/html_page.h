@@ -10,11 +10,13 @@
 
 namespace kestrum {
 
-// Writes everything before the first report; the period text is its display text (CP866).
-// A page that compares names the compared window (its display text) under the heading,
-// and then the note given, if any (CP866).
-void WriteHtmlPageStart(std::string_view period_text, Sink& out);
-void WriteHtmlPageStart(std::string_view period_text, std::string_view compared_text, std::string_view note, Sink& out);
+// Writes everything before the first report; the period text is its display text, the
+// node's name, when not empty, goes before it in the title and heading (both CP866). A
+// page that compares names the compared window (its display text) under the heading, and
+// then the note given, if any (CP866).
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out);
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, std::string_view compared_text,
+                        std::string_view note, Sink& out);
 
 // Writes the footer, "Kestrum, " and the version text, then the maker's line, and closes
 // the page; both texts are CP866.

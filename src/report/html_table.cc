@@ -115,6 +115,7 @@ class HtmlTableWriter {
       line_.append("</tfoot>\n");
     }
     line_.append("</table>\n");
+    if (!table_.note().empty()) AppendElement(line_, "<p class=\"note\">", table_.note(), "</p>\n");
     Flush();
   }
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrum {
@@ -49,6 +50,11 @@ class LaidOutTable {
   // The largest bar value, 0.0 when no row has a bar: a table has bars when it is above 0.
   double largest_bar_value() const { return largest_bar_value_; }
 
+  // A note under the table that only the page shows, such as what its marks mean (CP866);
+  // empty for none.
+  void set_note(std::string note) { note_ = std::move(note); }
+  const std::string& note() const { return note_; }
+
  private:
   // A row's cells are kept as spans of one text that holds every row, so that a table of
   // many thousand rows takes little more memory than its text.
@@ -68,6 +74,7 @@ class LaidOutTable {
   std::string text_;
   double largest_bar_value_ = 0.0;
   bool bare_list_ = false;
+  std::string note_;
 };
 
 }  // namespace kestrum

@@ -7,6 +7,7 @@
 #include "platform/cp866.h"
 #include "platform/file_lock.h"
 #include "platform/file_replacement.h"
+#include "platform/file_system.h"
 #include "platform/format.h"
 #include "report/area_reports.h"
 #include "report/box_table.h"
@@ -30,6 +31,21 @@ constexpr std::string_view kPeriodTitle = "           Отчётный пери�
 constexpr std::string_view kComparedTitle = "           Период сравнения:\n"_cp866;
 constexpr std::string_view kIncompleteSince = "Сравнение неполное: лог начинается с %s"_cp866;
 constexpr std::string_view kIncompleteNoStamp = "Сравнение неполное: в логе нет строк с датой"_cp866;
+
+// Why a line was refused, for a check.
+constexpr std::string_view kTooManyFiles = "больше %lu файлов отчётов и страниц"_cp866;
+constexpr std::string_view kExpectedForm = "ожидается путь и буквы отчётов, например: report.txt AIE"_cp866;
+constexpr std::string_view kPathTooLong = "путь длиннее %lu символов"_cp866;
+constexpr std::string_view kTooManyLetters = "больше %lu букв отчётов"_cp866;
+constexpr std::string_view kUnknownLetter = "нет отчёта с буквой %c; буквы отчётов: %s"_cp866;
+constexpr std::string_view kAppendOnPage = "+ (дописывать) не годится для страницы: она всегда пишется целиком"_cp866;
+constexpr std::string_view kNoFolder = "папки %s нет"_cp866;
+constexpr std::string_view kFolderNotWritable = "в папке %s нельзя создать файл"_cp866;
+constexpr std::string_view kIsFolder = "%s - это папка, а не файл"_cp866;
+constexpr std::string_view kCannotWrite = "файл %s нельзя записать"_cp866;
+constexpr std::string_view kAppendName = "дописывать, а не заменять"_cp866;
+constexpr std::string_view kBareListName = " (список без таблицы)"_cp866;
+constexpr std::string_view kCannotTell = "не удаётся узнать, можно ли записать %s"_cp866;
 constexpr std::string_view kFooter = "\nKestrum, %s";
 
 // Letters that bring no table of their own: a file of only these gets neither the
@@ -70,9 +86,9 @@ void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out
 void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
   if (const ComparedWindow* compared = ComparedOf(letters, input)) {
     const std::string note = compared->incomplete ? IncompleteComparisonText(*compared) : std::string();
-    WriteHtmlPageStart(input.period_text, compared->period_text, note, out);
+    WriteHtmlPageStart(input.period_text, input.node_name, compared->period_text, note, out);
   } else {
-    WriteHtmlPageStart(input.period_text, out);
+    WriteHtmlPageStart(input.period_text, input.node_name, out);
   }
   for (const char letter : letters) {
     if (const auto table = LayOut(letter, input)) WriteHtmlReport(*table, out);
@@ -87,14 +103,80 @@ bool IsReportLetter(char letter) {
          IsTimeReportLetter(letter) || IsSessionReportLetter(letter);
 }
 
+std::string ReportLetters() {
+  std::string letters;
+  for (char letter = '!'; letter <= '~'; ++letter) {
+    if (IsReportLetter(letter)) letters.push_back(letter);
+  }
+  return letters;
+}
+
+std::string ReportName(char letter) {
+  if (letter == kAppendLetter) return std::string(kAppendName);
+  // The report laid out over nothing: its heading row is what its table shows.
+  const AreaSet areas;
+  const LinkSet links;
+  StringSink console;
+  const std::optional<LaidOutTable> table =
+      LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, nullptr, {}});
+  std::string name;
+  if (!table || table->row_count() == 0) return name;
+  for (std::size_t column = 0; column < table->column_count(); ++column) {
+    std::string_view cell = table->Cell(0, column);
+    cell.remove_prefix(std::min(cell.size(), cell.find_first_not_of(' ')));
+    cell = cell.substr(0, cell.find_last_not_of(' ') + 1);
+    if (cell.empty()) continue;
+    if (!name.empty()) name.push_back(' ');
+    // A heading's "%%" is one percent sign.
+    name.append(cell == "%%" ? std::string_view("%") : cell);
+  }
+  if (table->bare_list()) name.append(kBareListName);
+  return name;
+}
+
+std::vector<ReportFiles::Accepted> ReportFiles::Files() const {
+  std::vector<Accepted> files;
+  for (const ReportFile& file : files_) files.push_back(Accepted{file.path, file.letters, file.page, file.target});
+  return files;
+}
+
+const char* ReportFiles::Refuse(std::string text) {
+  last_refusal_ = std::move(text);
+  return kBadOutFileName.data();
+}
+
+bool ReportFiles::Look(const std::string& path, ReportTarget* target) {
+  switch (KindOfPath(path)) {
+    case PathKind::kFile:
+      *target = ReportTarget::kExisting;
+      if (MayWrite(path)) return true;
+      Refuse(Format(kCannotWrite, path));
+      return false;
+    case PathKind::kOther: *target = ReportTarget::kDevice; return true;
+    case PathKind::kFolder: Refuse(Format(kIsFolder, path)); return false;
+    case PathKind::kUnknown: Refuse(Format(kCannotTell, path)); return false;
+    case PathKind::kMissing: break;
+  }
+  *target = ReportTarget::kNew;
+  const std::string folder = FolderOfPath(path);
+  if (KindOfPath(folder) != PathKind::kFolder) {
+    Refuse(Format(kNoFolder, folder));
+    return false;
+  }
+  if (MayWrite(folder)) return true;
+  Refuse(Format(kFolderNotWritable, folder));
+  return false;
+}
+
 bool ReportFiles::AnyLetterOf(std::string_view letters) const {
   return std::any_of(files_.begin(), files_.end(),
                      [&](const ReportFile& file) { return file.letters.find_first_of(letters) != std::string::npos; });
 }
 
 const char* ReportFiles::Accept(std::string_view value, bool page) {
-  const char* const refused = kBadOutFileName.data();
-  if (files_.size() >= REPORT_FILES_MAX) return refused;
+  last_refusal_.clear();
+  last_rest_.clear();
+  if (files_.size() >= REPORT_FILES_MAX) return Refuse(Format(kTooManyFiles, REPORT_FILES_MAX));
 
   // "%s %s": the path and the letters; any further words are ignored. As for any C text,
   // a NUL byte ends the value.
@@ -102,25 +184,42 @@ const char* ReportFiles::Accept(std::string_view value, bool page) {
   Scanner scan(value);
   std::string_view path;
   std::string_view letters;
-  if (!scan.Word(0, &path)) return refused;
+  if (!scan.Word(0, &path)) return Refuse(std::string(kExpectedForm));
   scan.SkipSpace();
-  if (!scan.Word(0, &letters)) return refused;
-  if (path.size() > kMaxReportPath || letters.size() > kMaxReportLetters) return refused;
-  if (!std::all_of(letters.begin(), letters.end(), IsReportLetter)) return refused;
-  // A page is never appended to.
-  if (page && letters.find(kAppendLetter) != std::string_view::npos) return refused;
-
-  // Opening for appending checks that the file can be written, and creates a missing one
-  // empty, without touching an existing one: a run that fails before its reports leaves
-  // every report as it was. A regular file is written whole once the reports are
-  // written; a device or pipe, which cannot be replaced, is written through this stream.
-  auto stream = std::make_unique<TextWriter>();
-  if (!stream->Open(std::string(path), TextWriter::Mode::kAppend, LineEndsOf(page))) return refused;
-  if (stream->is_regular_file()) {
-    stream->Close();
-    stream.reset();
+  if (!scan.Word(0, &letters)) return Refuse(std::string(kExpectedForm));
+  scan.SkipSpace();
+  if (path.size() > kMaxReportPath) return Refuse(Format(kPathTooLong, kMaxReportPath));
+  if (letters.size() > kMaxReportLetters) return Refuse(Format(kTooManyLetters, kMaxReportLetters));
+  const auto unknown = std::find_if_not(letters.begin(), letters.end(), IsReportLetter);
+  if (unknown != letters.end()) {
+    std::string known;
+    for (const char letter : ReportLetters()) known.append(known.empty() ? 0 : 1, ' ').push_back(letter);
+    return Refuse(Format(kUnknownLetter, *unknown, known));
   }
-  files_.push_back(ReportFile{std::string(path), std::string(letters), std::move(stream), page, false, false});
+  // A page is never appended to.
+  if (page && letters.find(kAppendLetter) != std::string_view::npos) return Refuse(std::string(kAppendOnPage));
+
+  ReportTarget target = ReportTarget::kExisting;
+  std::unique_ptr<TextWriter> stream;
+  if (!writing_) {
+    if (!Look(std::string(path), &target)) return kBadOutFileName.data();
+  } else {
+    // Opening for appending checks that the file can be written, and creates a missing
+    // one empty, without touching an existing one: a run that fails before its reports
+    // leaves every report as it was. A regular file is written whole once the reports
+    // are written; a device or pipe, which cannot be replaced, is written through this
+    // stream.
+    stream = std::make_unique<TextWriter>();
+    if (!stream->Open(std::string(path), TextWriter::Mode::kAppend, LineEndsOf(page))) {
+      return Refuse(Format(kCannotWrite, path));
+    }
+    if (stream->is_regular_file()) {
+      stream->Close();
+      stream.reset();
+    }
+  }
+  last_rest_ = scan.rest();
+  files_.push_back(ReportFile{std::string(path), std::string(letters), std::move(stream), page, false, false, target});
   return nullptr;
 }
 

@@ -67,10 +67,25 @@ struct ReportInput {
   Sink& console;                             // echo of cut table cells
   const SessionSet* sessions;                // the mailer's sessions; nullptr without its log
   const ComparedWindow* compared = nullptr;  // when a file compares
+  std::string_view node_name{};              // Node.Name (CP866), shown in a page's title; may be empty
 };
 
 // True for a letter of Out.File.Name: a report's, or + (append).
 bool IsReportLetter(char letter);
+
+// Every letter of Out.File.Name, in the order of their codes.
+std::string ReportLetters();
+
+// What the report of a letter is called: its title and its column headings, as its table
+// heads them (CP866); for +, what it does.
+std::string ReportName(char letter);
+
+// What a report file's path names when its line is checked without writing.
+enum class ReportTarget {
+  kExisting,  // a file that can be replaced
+  kNew,       // none yet: it would be created
+  kDevice,    // a device or pipe, written in place
+};
 
 class ReportFiles {
  public:
@@ -80,6 +95,23 @@ class ReportFiles {
   // Takes the Out.Html.Name value text "path letters" as Out.File.Name's, in the same
   // limit of files; + is refused with the same message.
   const char* HandleOutHtmlName(std::string_view value) { return Accept(value, true); }
+
+  // With writing off, a line is checked as when writing, but no file is opened or
+  // created: the path is looked at instead.
+  void set_writing(bool writing) { writing_ = writing; }
+  // Why the last line refused was refused, what it expects in its place (CP866).
+  const std::string& last_refusal() const { return last_refusal_; }
+  // The words after the letters of the last line accepted, which nothing reads.
+  const std::string& last_rest() const { return last_rest_; }
+
+  // The files accepted, in configuration order; target is known with writing off.
+  struct Accepted {
+    std::string_view path;
+    std::string_view letters;
+    bool page = false;
+    ReportTarget target = ReportTarget::kExisting;
+  };
+  std::vector<Accepted> Files() const;
 
   // Writes every file in configuration order, each under its lock, and puts each in
   // place. A file that another run holds past the bound is named on the console and
@@ -108,10 +140,17 @@ class ReportFiles {
     bool page = false;       // a web page: the reports drawn as HTML
     bool failed = false;     // not written completely: named when closed
     bool timed_out = false;  // given up on while another run held it: named already
+    ReportTarget target = ReportTarget::kExisting;
   };
   const char* Accept(std::string_view value, bool page);
+  // Accept without writing: whether the path could be written, and what it names.
+  bool Look(const std::string& path, ReportTarget* target);
+  const char* Refuse(std::string text);
 
   std::vector<ReportFile> files_;
+  bool writing_ = true;
+  std::string last_refusal_;
+  std::string last_rest_;
 };
 
 // The period header: a one-column table of the title and the period's display text.

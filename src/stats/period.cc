@@ -101,29 +101,38 @@ ReportPeriod::Window ReportPeriod::MakeWindow(std::int64_t start, const LocalFie
 }
 
 const char* ReportPeriod::ReadWindow(std::string_view value, Window* window) {
+  last_problem_ = WindowFrom(value, window);
+  return last_problem_ == PeriodProblem::kNone ? nullptr : kPeriodError.data();
+}
+
+PeriodProblem ReportPeriod::WindowFrom(std::string_view value, Window* window) {
+  last_rest_.clear();
   Scanner scan(value);
   WindowEnd first;
   WindowEnd last;
-  if (!ScanWindowEnd(scan, &first)) return kPeriodError.data();
+  if (!ScanWindowEnd(scan, &first)) return PeriodProblem::kForm;
   scan.SkipSpace();
-  if (!ScanWindowEnd(scan, &last)) return kPeriodError.data();
+  if (!ScanWindowEnd(scan, &last)) return PeriodProblem::kForm;
+  scan.SkipSpace();
+  last_rest_ = scan.rest();
 
   const std::int64_t now = clock_();
   InitTimeZone();
   // The zone may have changed: conversions remembered under the old one are void.
   ForgetStamps();
   const std::optional<LocalFields> today = ToLocal(now);
-  if (!today) return kPeriodError.data();
+  if (!today) return PeriodProblem::kNotRepresentable;
 
   // Both ends are built and checked aside, so a refused value leaves the window as it was.
   LocalFields start_fields = EndFields(*today, first);
   LocalFields end_fields = EndFields(*today, last);
   const std::optional<std::int64_t> start = FromLocal(&start_fields);
-  if (!start) return kPeriodError.data();
+  if (!start) return PeriodProblem::kNotRepresentable;
   const std::optional<std::int64_t> end = FromLocal(&end_fields);
-  if (!end || *start >= *end) return kPeriodError.data();
+  if (!end) return PeriodProblem::kNotRepresentable;
+  if (*start >= *end) return PeriodProblem::kStartNotBeforeEnd;
   *window = MakeWindow(*start, start_fields, *end, end_fields);
-  return nullptr;
+  return PeriodProblem::kNone;
 }
 
 const char* ReportPeriod::HandlePeriod(std::string_view value) { return ReadWindow(value, &window_); }

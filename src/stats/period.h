@@ -15,6 +15,14 @@
 
 namespace kestrum {
 
+// Why a Period or Compare.Period value was refused.
+enum class PeriodProblem {
+  kNone,
+  kForm,               // not "D1,H1:M1 D2,H2:M2"
+  kNotRepresentable,   // an end the platform's calendar time cannot hold
+  kStartNotBeforeEnd,  // the start is not before the end
+};
+
 // Which windows hold a stamp: bits of ReportPeriod::Windows.
 enum WindowBit : unsigned {
   kInPeriod = 1,    // this period's window
@@ -43,6 +51,11 @@ class ReportPeriod {
   // Takes the Compare.Period keyword's value text, read and refused as Period's: the
   // window to compare with instead of the one just before this period.
   const char* HandleComparePeriod(std::string_view value);
+
+  // Why the last value HandlePeriod or HandleComparePeriod took was refused (kNone when
+  // it was accepted), and the text after its sixth number, which the window does not use.
+  PeriodProblem last_problem() const { return last_problem_; }
+  std::string_view last_rest() const { return last_rest_; }
 
   // "c HH:MM:00 DD/MM/YY по HH:MM:00 DD/MM/YY\n" (CP866), or empty before any Period.
   std::string_view DisplayText() const { return window_.display_text; }
@@ -126,6 +139,8 @@ class ReportPeriod {
                            const LocalFields& end_fields);
   // Builds a window from a value text in Period's syntax; answers as HandlePeriod.
   const char* ReadWindow(std::string_view value, Window* window);
+  // The same, answering why a value was refused.
+  PeriodProblem WindowFrom(std::string_view value, Window* window);
   // The window just before this period's (see StartComparing); unset when it cannot be
   // represented.
   Window WindowBefore() const;
@@ -148,6 +163,8 @@ class ReportPeriod {
   Window compared_;
   bool compared_given_ = false;  // by Compare.Period
   bool comparing_ = false;
+  PeriodProblem last_problem_ = PeriodProblem::kNone;
+  std::string last_rest_;
 
   mutable bool cache_valid_ = false;
   mutable std::int64_t cached_local_ = 0;

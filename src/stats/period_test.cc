@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -118,6 +119,19 @@ TEST(ReportPeriodTest, RefusedValuesLeaveWindowAndText) {
     EXPECT_EQ(period.end(), CivilSeconds(2002, 6, 4, 20, 0, 0)) << value;
   }
   EXPECT_TRUE(period.Contains("04 Jul 02  12:00:00"));
+
+  // Why each was refused, and what an accepted value leaves unread.
+  const std::pair<const char*, PeriodProblem> reasons[] = {{"0,10:00 0,10:00", PeriodProblem::kStartNotBeforeEnd},
+                                                           {"0,00:00 1,00:00", PeriodProblem::kStartNotBeforeEnd},
+                                                           {"1,00:00", PeriodProblem::kForm},
+                                                           {"1,00:00 0,00:00", PeriodProblem::kNone}};
+  for (const auto& [value, problem] : reasons) {
+    Handle(period, value);
+    EXPECT_EQ(period.last_problem(), problem) << value;
+  }
+  EXPECT_EQ(period.last_rest(), "");
+  ASSERT_EQ(Handle(period, "1,00:00 0,00:00  junk  words"), "");
+  EXPECT_EQ(period.last_rest(), "junk  words");
 
   // The refusal is a NUL-terminated text that lives on.
   EXPECT_EQ(std::strlen(period.HandlePeriod("1,00:00")), kRefused.size());
@@ -252,11 +266,13 @@ TEST(ReportPeriodTest, FilterNeedsTheWholeStampAndAnExactMonth) {
                               "05 July 02  12:00:00", "05 Jul 02  12:00", "05 Jul 02  12 :00:00", "", "\n",
                               "   continued text of a long line\n", "Jul 05 02  12:00:00"}) {
     EXPECT_FALSE(period.Contains(outside)) << outside;
+    EXPECT_FALSE(period.ReadStamp(outside).has_value()) << outside;  // no stamp at all
   }
   // Blanks match any run of white space or none, and numbers skip white space.
   for (const char* inside : {"04Jul02 12:00:00", "4 Jul 2 12: 0: 0\n", "\t04 Jul\t02\n12:00:00", "+04 Jul 02  12:00:00",
                              "04 Jul 02  12:00:00x"}) {
     EXPECT_TRUE(period.Contains(inside)) << inside;
+    EXPECT_EQ(period.ReadStamp(inside)->local, CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
   }
 }
 

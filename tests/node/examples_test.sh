@@ -68,5 +68,14 @@ for script in "${scripts[@]}"; do
 done
 check "kestrum-post is executable" test -x "$root/post/kestrum-post"
 check "scripts/test-all passes shellcheck" shellcheck "$root/scripts/test-all"
+check "scripts/skip-reasons passes shellcheck" shellcheck "$root/scripts/skip-reasons"
+# A skipped test's reason, as GoogleTest writes it into ctest's log, is found by its name.
+mkdir -p "$top/skips/Testing/Temporary"
+printf '%s\n' '7/9 Test: Zones/PeriodTest.Case/Moscow' '[ RUN      ] Zones/PeriodTest.Case/Moscow' \
+  'tests/period_e2e_test.cc:41: Skipped' 'the zone rules of 2010' '' \
+  '[  SKIPPED ] Zones/PeriodTest.Case/Moscow (9 ms)' '8/9 Test: A.B' '[       OK ] A.B (1 ms)' \
+  > "$top/skips/Testing/Temporary/LastTest.log"
+check "scripts/skip-reasons says why each skipped test was skipped" \
+  eval '[ "$("$root/scripts/skip-reasons" "$top/skips")" = "  Zones/PeriodTest.Case/Moscow (Skipped: the zone rules of 2010)" ]'
 
 finish_checks

@@ -19,6 +19,8 @@ if [ -f "$deb" ]; then
   grep -v '^running with root privileges' "$top/lintian.out"
   check "lintian finds no error and no warning in $(basename "$deb")" \
     eval '[ "$status" -eq 0 ] && ! grep -Eq "^[EW]: " "$top/lintian.out"'
+  check "the package recommends a mail program for the failure mail" \
+    eval 'dpkg-deb -f "$deb" Recommends | grep -qx "bsd-mailx | mailx"'
   dpkg-deb -x "$deb" "$top/root"
   for file in usr/bin/kestrum usr/bin/kestrum-post usr/share/man/man1/kestrum.1.gz \
               usr/share/man/man1/kestrum-post.1.gz usr/share/doc/kestrum/copyright \

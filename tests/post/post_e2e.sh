@@ -95,6 +95,9 @@ check "areas.rep arrives byte for byte, lines ended by CR" same_text "${got[0]}"
 check "links.rep arrives byte for byte, lines ended by CR" same_text "${got[1]}" "$node/work/links.rep"
 check "the origin line names the origin and the node" \
   [ "$(origin_line "${got[0]}")" = " * Origin: Kestrum echomail statistics (2:5020/999.0)" ]
+has_chrs() { tail -c +191 "$1" | tr -d '\0' | tr '\r' '\n' | grep -qax $'\001CHRS: CP866 2'; }
+check "each tossed message names its character set: ^ACHRS: CP866 2" \
+  eval 'has_chrs "${got[0]}" && has_chrs "${got[1]}"'
 
 # A report over the limit, each of its tables within it (the hours take some 2,400
 # bytes): numbered parts, cut after the empty lines between tables.
@@ -150,6 +153,20 @@ check "and nothing is posted" no_packets
 toss
 check "and the area stays empty" [ "$(count)" -eq 0 ]
 check "and the old reports are kept" cmp -s "$node/work/areas.rep" <(printf 'old report\r\n')
+
+# A configuration without Period: reports of zeros over no period are not posted.
+make_node no-period
+sed -i '/^Period/d' "$node/work/Kestrum.Cfg"
+run_post -s "$conf" -d "$node/inbound"
+check "a run without Period fails with 3, says why and posts nothing" \
+  eval '[ "$status" -eq 3 ] && no_packets && grep -q "areas.rep has an empty period: the configuration sets no Period" "$node/post.out"'
+
+# A quiet night: no line in the period, zeros under a true period, is news all the same.
+make_node quiet
+: > "$node/work/tosser.log"
+run_post -s "$conf" -d "$node/inbound"
+toss
+check "a quiet night's reports are posted" eval '[ "$status" -eq 0 ] && [ "$(count)" -eq 2 ]'
 
 # A report that this run did not write is not posted.
 make_node stale
@@ -239,7 +256,9 @@ printf 'not ours\n' > "$node/inbound/00000000.pkt"
 run_post -s "$conf" -d "$node/inbound" -p "$node/poster"
 check "a packet already in the inbound is not replaced" \
   eval '[ "$status" -eq 0 ] && [ "$(cat "$node/inbound/00000000.pkt")" = "not ours" ] && [ "$(ls "$node/inbound" | wc -l)" -eq 3 ]'
+# The poster's text: the character set's kludge, then the report.
+with_chrs() { printf '\001CHRS: CP866 2\r'; as_text "$1"; }
 check "the posted texts reach the inbound under free names, in order" \
-  eval 'cmp -s "$node/inbound/00000001.pkt" <(as_text "$node/work/areas.rep") && cmp -s "$node/inbound/00000002.pkt" <(as_text "$node/work/links.rep")'
+  eval 'cmp -s "$node/inbound/00000001.pkt" <(with_chrs "$node/work/areas.rep") && cmp -s "$node/inbound/00000002.pkt" <(with_chrs "$node/work/links.rep")'
 
 finish_checks

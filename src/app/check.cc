@@ -1,0 +1,619 @@
+// kestrum -t: the configuration read as a run reads it, with writing switched off, and
+// what a run would read: one line per problem that says what and where, the log with its
+// stamps and the lines in the period, the report files with their letters, and whether a
+// run would succeed.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "app/binkd_reading.h"
+#include "app/run.h"
+#include "config/config_reader.h"
+#include "platform/cp866.h"
+#include "platform/file_system.h"
+#include "platform/format.h"
+#include "platform/log_files.h"
+#include "platform/read_only_file.h"
+#include "platform/text_file.h"
+#include "stats/binkd_line.h"
+#include "stats/binkd_sessions.h"
+#include "stats/session_set.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr std::string_view kConfigHeading = "Настройки: %s\n"_cp866;
+constexpr std::string_view kSquishHeading = "Файл эх (Squish.Cfg): %s\n"_cp866;
+constexpr std::string_view kLineError = "%s, строка %i: %s: %s\n"_cp866;
+constexpr std::string_view kLineWarning = "%s, строка %i: %s: предупреждение: %s\n"_cp866;
+constexpr std::string_view kError = "Ошибка: %s\n"_cp866;
+constexpr std::string_view kWarning = "Предупреждение: %s\n"_cp866;
+
+constexpr std::string_view kCannotOpenConfig = "не могу открыть файл настроек %s: %s"_cp866;
+constexpr std::string_view kCannotReadConfig = "файл настроек %s не прочитан до конца"_cp866;
+constexpr std::string_view kUnknownKeyword = "неизвестное ключевое слово"_cp866;
+constexpr std::string_view kSquishKeyword =
+    "не строка эхи: это ключевое слово полного конфига Squish? Файл одних строк эх делает "
+    "kestrum-post -q squish.cfg -w ФАЙЛ, его и назовите в Squish.Cfg"_cp866;
+constexpr std::string_view kSquishKeywordAgain = "не строка эхи"_cp866;
+constexpr std::string_view kValueWas = "%s (значение \"%s\")"_cp866;
+constexpr std::string_view kPeriodForm =
+    "ожидается %s Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
+    "например %s 1,00:00 0,00:00"_cp866;
+constexpr std::string_view kPeriodNotRepresentable = "такое время не представимо"_cp866;
+constexpr std::string_view kPeriodStartNotBeforeEnd = "начало периода не раньше его конца"_cp866;
+constexpr std::string_view kTrailingWords = "лишние слова \"%s\" ничего не значат"_cp866;
+constexpr std::string_view kEmptyPath = "пустое значение: нужно имя файла"_cp866;
+
+constexpr std::string_view kLogHeading = "Лог тоссера (Tovark.Log): %s\n"_cp866;
+constexpr std::string_view kLogFileHeading = "  %s\n";
+constexpr std::string_view kLogSize = "%s%llu байт, %s\n"_cp866;
+constexpr std::string_view kNotCompressed = "не сжат"_cp866;
+constexpr std::string_view kCompressed = "сжат %s"_cp866;
+constexpr std::string_view kLogStamps = "%sпервая запись %s, последняя %s\n"_cp866;
+constexpr std::string_view kLogLines = "%sстрок %lu, в периоде %lu\n"_cp866;
+constexpr std::string_view kLogLinesCompared = "%sстрок %lu, в периоде %lu, в периоде сравнения %lu\n"_cp866;
+constexpr std::string_view kComparedLine = "Период сравнения: %s (время UTC%c%02i:%02i)\n"_cp866;
+constexpr std::string_view kNotReachingBack =
+    "лог %s начинается с %s, позже начала периода сравнения: сравнение будет неполным"_cp866;
+constexpr std::string_view kNoComparedWindow = "периода сравнения нет: без Period сравнивать не с чем"_cp866;
+constexpr std::string_view kLogTotal = "  всего строк %lu, в периоде %lu\n"_cp866;
+constexpr std::string_view kNoLog = "не задан ни Tovark.Log, ни Binkd.Log: прогону нечего читать"_cp866;
+constexpr std::string_view kBinkdHeading = "Лог мейлера (Binkd.Log): %s\n"_cp866;
+constexpr std::string_view kBinkdStamps =
+    "%sпервая запись %02i/%02i %02i:%02i, последняя %02i/%02i %02i:%02i (без года)\n"_cp866;
+constexpr std::string_view kBinkdSessions = "%sсеансов и звонков в периоде %lu\n"_cp866;
+constexpr std::string_view kBinkdTotal = "  всего сеансов и звонков в периоде %lu\n"_cp866;
+constexpr std::string_view kNoSessionInPeriod = "ни один сеанс лога мейлера %s не попал в период"_cp866;
+constexpr std::string_view kBinkdStopped =
+    "последняя запись лога мейлера %s старше конца периода больше чем на сутки: мейлер перестал писать лог?"_cp866;
+constexpr std::string_view kCannotOpenLog = "не могу открыть лог %s: %s"_cp866;
+constexpr std::string_view kCannotReadLog = "лог %s не прочитан до конца"_cp866;
+constexpr std::string_view kDamagedLog = "файл лога %s повреждён: %s"_cp866;
+constexpr std::string_view kNoLogMatches = "ни один файл не подходит под образец %s"_cp866;
+constexpr std::string_view kRotationUnderWay =
+    "читается только %s: %s.gz - его копия, ещё не законченная ротацией"_cp866;
+constexpr std::string_view kNoStamps = "в начале и в конце лога %s нет строк с датой"_cp866;
+constexpr std::string_view kNoLineInPeriod = "ни одна строка лога %s не попала в период"_cp866;
+constexpr std::string_view kLogStopped =
+    "последняя запись лога %s (%s) старше конца периода больше чем на сутки: тоссер перестал писать лог?"_cp866;
+constexpr std::string_view kNoPeriod =
+    "Period не задан: прогон не сосчитает ни одной строки, а отчёты выйдут "
+    "с пустым периодом"_cp866;
+constexpr std::string_view kPeriodLine = "Период: %s (время UTC%c%02i:%02i)\n"_cp866;
+
+constexpr std::string_view kNoSuchFile = "нет такого файла"_cp866;
+constexpr std::string_view kNoSuchFolder = "нет папки %s"_cp866;
+constexpr std::string_view kIsFolder = "это папка, а не файл"_cp866;
+constexpr std::string_view kNoRight = "нет права его прочесть"_cp866;
+constexpr std::string_view kInFolder = "%s (относительно папки %s)"_cp866;
+
+constexpr std::string_view kReportFile = "Файл отчётов %s: %s\n"_cp866;
+constexpr std::string_view kReportPage = "Страница %s: %s\n"_cp866;
+constexpr std::string_view kWillBeReplaced = "есть, будет заменён"_cp866;
+constexpr std::string_view kWillBeAppended = "есть, будет дописан"_cp866;
+constexpr std::string_view kWillBeCreated = "нет, будет создан"_cp866;
+constexpr std::string_view kDevice = "устройство или канал, пишется на месте"_cp866;
+constexpr std::string_view kNothingAdded = "только +: ничего не добавится"_cp866;
+constexpr std::string_view kLetterLine = "  %c  %s\n";
+constexpr std::string_view kNoReportFiles = "ни одного Out.File.Name и Out.Html.Name: прогон не запишет отчётов"_cp866;
+
+constexpr std::string_view kDebugFileUnwritable = "Debug: файл %s в текущей папке нельзя создать или записать"_cp866;
+constexpr std::array<const char*, 3> kDebugFiles = {"f1.txt", "f2.txt", "f3.txt"};
+
+constexpr std::string_view kWouldSucceed = "Прогон пройдёт успешно.\n"_cp866;
+constexpr std::string_view kWouldSucceedWarned = "Прогон пройдёт успешно, предупреждений: %i.\n"_cp866;
+constexpr std::string_view kWouldFail = "Прогон не пройдёт: ошибок: %i.\n"_cp866;
+
+// How far from each end of a log its first and last stamps are looked for.
+constexpr std::uint64_t kStampSearchBytes = std::uint64_t{1} << 20;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600;
+
+// Why a file that names something cannot be opened for reading.
+std::string WhyNotReadable(const std::string& path) {
+  std::string why;
+  switch (KindOfPath(path)) {
+    case PathKind::kMissing: {
+      const std::string folder = FolderOfPath(path);
+      why = KindOfPath(folder) == PathKind::kMissing ? Format(kNoSuchFolder, folder) : std::string(kNoSuchFile);
+      break;
+    }
+    case PathKind::kFolder: why = kIsFolder; break;
+    default: why = kNoRight; break;
+  }
+  // A relative name is looked up in the current folder, which a scheduler may set otherwise.
+  const bool relative = !path.empty() && path[0] != '/' && path[0] != '\\' && path.find(':') == std::string::npos;
+  if (relative) {
+    const std::string current = CurrentFolder();
+    if (!current.empty()) why = Format(kInFolder, why, current);
+  }
+  return why;
+}
+
+// "DD/MM/YY HH:MM" of a local time given as CivilSeconds.
+std::string LocalText(std::int64_t local) {
+  const std::int64_t day = FloorDiv(local, kDay);
+  const std::int64_t minutes = (local - day * kDay) / 60;
+  const CivilDate date = DateOfDay(day);
+  return Format("%02i/%02i/%02lld %02lld:%02lld", date.day, date.month, date.year % 100, minutes / 60, minutes % 60);
+}
+
+// The first and the last stamp within kStampSearchBytes of the log's ends.
+struct LogStamps {
+  std::optional<std::int64_t> first;
+  std::optional<std::int64_t> last;
+};
+
+// The local time of a line's stamp as the filter reads it; none for a line without one.
+std::optional<std::int64_t> LocalStamp(const ReportPeriod& period, std::string_view line) {
+  const std::optional<StampReading> stamp = period.ReadStamp(line.substr(0, line.find('\0')));
+  return stamp ? std::optional(stamp->local) : std::nullopt;
+}
+
+LogStamps FindStamps(const ReadOnlyFile& file, std::uint64_t size, const ReportPeriod& period) {
+  LogStamps stamps;
+  std::string_view line;
+  TextReader head;
+  head.Open(file);
+  while (!stamps.first && head.position() < kStampSearchBytes && head.ReadLine(LOG_LINE_SIZE - 1, &line)) {
+    stamps.first = LocalStamp(period, line);
+  }
+  TextReader tail;
+  tail.Open(file);
+  const std::uint64_t from = size > kStampSearchBytes ? size - kStampSearchBytes : 0;
+  if (from > 0 && !tail.Seek(from)) return stamps;
+  // A line that began before the search starts is not a whole line.
+  bool whole = from == 0;
+  while (tail.ReadLine(LOG_LINE_SIZE - 1, &line)) {
+    if (whole) {
+      if (const std::optional<std::int64_t> stamp = LocalStamp(period, line)) {
+        stamps.last = stamp;
+      }
+    }
+    whole = line.back() == '\n';
+  }
+  return stamps;
+}
+
+// The check's output: each problem as it is found, the warnings on what a run would
+// read together before the last line, and the last line.
+class CheckOutput {
+ public:
+  explicit CheckOutput(Sink& console) : console_(console) {}
+
+  Sink& console() { return console_; }
+  void Error(std::string_view text) {
+    Print(console_, kError, text);
+    ++errors_;
+  }
+  void Warning(std::string_view text) {
+    AppendFormat(warned_, kWarning, {text});
+    ++warnings_;
+  }
+  void LineError(const ConfigLine& line, std::string_view text) {
+    Print(console_, kLineError, line.file_name, line.line, line.keyword, text);
+    ++errors_;
+  }
+  void LineWarning(const ConfigLine& line, std::string_view text) {
+    Print(console_, kLineWarning, line.file_name, line.line, line.keyword, text);
+    ++warnings_;
+  }
+  // The warnings and the last line; answers the exit status.
+  int Finish() {
+    console_.Write(warned_);
+    if (errors_ != 0) {
+      Print(console_, kWouldFail, errors_);
+    } else if (warnings_ != 0) {
+      Print(console_, kWouldSucceedWarned, warnings_);
+    } else {
+      console_.Write(kWouldSucceed);
+    }
+    return errors_ != 0 ? kExitFailure : kExitOk;
+  }
+
+ private:
+  Sink& console_;
+  int errors_ = 0;
+  int warnings_ = 0;
+  std::string warned_;
+};
+
+// What the run's handlers know of a line's keyword: why they refused it, what they left.
+struct Handlers {
+  const ReportPeriod& period;
+  const ReportFiles& report_files;
+};
+
+// What is wrong with a line that a handler refused, and what it expects.
+std::string WhyRefused(const ConfigLine& line, int index, const Handlers& handlers) {
+  if (index == kPeriod || index == kComparePeriod) {
+    switch (handlers.period.last_problem()) {
+      case PeriodProblem::kNotRepresentable: return std::string(kPeriodNotRepresentable);
+      case PeriodProblem::kStartNotBeforeEnd: return std::string(kPeriodStartNotBeforeEnd);
+      default: return Format(kPeriodForm, line.keyword, line.keyword);
+    }
+  }
+  if (index == kOutFileName || index == kOutHtmlName) return handlers.report_files.last_refusal();
+  return Format(kValueWas, line.message, line.value);
+}
+
+// Which file is read: the configuration, or the Squish file before or after its first
+// line of another keyword than an area's, which alone gets the hint.
+enum class Reading { kConfig, kSquish, kSquishHinted };
+
+// Says what is wrong or doubtful about a line that the reader handed on (index: its
+// keyword's, or -1).
+void ExplainLine(const ConfigLine& line, int index, Reading& reading, const Handlers& handlers, CheckOutput& out) {
+  switch (line.outcome) {
+    case ConfigLine::kCannotOpen: {
+      const std::string name = line.file_name != nullptr ? line.file_name : "";
+      out.Error(Format(kCannotOpenConfig, name, WhyNotReadable(name)));
+      return;
+    }
+    case ConfigLine::kCannotRead: out.Error(Format(kCannotReadConfig, line.file_name)); return;
+    case ConfigLine::kUnknownKeyword:
+      if (reading == Reading::kConfig) {
+        out.LineError(line, kUnknownKeyword);
+      } else {
+        out.LineError(line, reading == Reading::kSquish ? kSquishKeyword : kSquishKeywordAgain);
+        reading = Reading::kSquishHinted;
+      }
+      return;
+    case ConfigLine::kRefused: out.LineError(line, WhyRefused(line, index, handlers)); return;
+    case ConfigLine::kAccepted: break;
+  }
+  std::string_view rest;
+  if (index == kPeriod || index == kComparePeriod) rest = handlers.period.last_rest();
+  if (index == kOutFileName || index == kOutHtmlName) rest = handlers.report_files.last_rest();
+  if (!rest.empty()) out.LineWarning(line, Format(kTrailingWords, rest));
+  if ((index == kTovarkLog || index == kBinkdLog) && line.value.empty()) out.LineError(line, kEmptyPath);
+}
+
+// A window as the header shows it, with the zone's offset at its start.
+void ShowWindow(std::string_view format, std::string_view text, std::int64_t start, Sink& console) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  const std::int64_t offset = UtcOffset(start).value_or(0);
+  const std::int64_t minutes = offset < 0 ? -offset / 60 : offset / 60;
+  Print(console, format, text, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+// The period, and the compared window when a report compares.
+void ShowPeriod(const ReportPeriod& period, CheckOutput& out) {
+  if (period.has_window()) ShowWindow(kPeriodLine, period.DisplayText(), period.start(), out.console());
+  if (!period.comparing()) return;
+  if (period.has_compared_window()) {
+    ShowWindow(kComparedLine, period.ComparedDisplayText(), period.compared_start(), out.console());
+  } else {
+    out.Warning(kNoComparedWindow);
+  }
+}
+
+// Reads the whole log into the tally as a run reads it: in chunks on several threads
+// when it is long (size: 0 when unknown). False when it could not be read.
+bool ReadWholeLog(const ReadOnlyFile& file, std::uint64_t size, unsigned threads, LogTally& tally) {
+  if (threads > 1 && size >= 2 * Run::kLogChunkSize && size <= TextReader::kMaxOffset) {
+    const ChunkedReading chunked = ReadLogInChunks(file, size, Run::kLogChunkSize, threads, tally);
+    if (chunked.outcome != ChunkedReading::kGoOnAlone) return chunked.outcome == ChunkedReading::kComplete;
+  }
+  TextReader log;
+  log.Open(file);
+  return ReadLogAlone(log, tally, [](LineUse, std::string_view, std::string_view) {});
+}
+
+// The log that a run would read: its size, its stamps, its lines in the period, and the
+// warnings they call for.
+// Opens a log's files as a run opens them; false, naming the file or the pattern that
+// matches none, when they cannot be opened. A rotation under way is warned of.
+bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out) {
+  std::string failed;
+  if (!OpenLogFiles(log_name, files, &failed)) {
+    out.Error(HasWildcards(log_name) && failed == log_name ? Format(kNoLogMatches, log_name)
+                                                           : Format(kCannotOpenLog, failed, WhyNotReadable(failed)));
+    return false;
+  }
+  for (const std::string& kept : DropCompressedCopies(files)) out.Warning(Format(kRotationUnderWay, kept, kept));
+  return true;
+}
+
+// Reads a compressed file of the log whole, its lines into the tally and its stamps.
+// False, with what was wrong, when it could not be read to its end.
+bool ReadCompressedLog(const LogFile& file, LogTally& tally, LogStamps* stamps, std::string* failure) {
+  TextReader reader;
+  file.OpenLines(&reader);
+  std::string_view text;
+  tally.WithTake([&](auto take) {
+    return reader.ReadLinesUntil(LOG_LINE_SIZE - 1, std::numeric_limits<std::uint64_t>::max(),
+                                 [&](std::string_view line, bool has_nul) {
+                                   take(line, has_nul, &text);
+                                   if (const std::optional<std::int64_t> stamp = LocalStamp(tally.period, line)) {
+                                     if (!stamps->first) stamps->first = stamp;
+                                     stamps->last = stamp;
+                                   }
+                                 });
+  });
+  if (!reader.Failed()) return true;
+  *failure = reader.failure();
+  return false;
+}
+
+// One file of the log: its size and format, its stamps, and its lines in the period, each
+// line under the file's name when the log has several (indent: before each line). Its
+// counts and stamps join the log's. False when it cannot be read.
+bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, unsigned threads, CheckOutput& out,
+                 LogStamps* log_stamps) {
+  const std::string_view format = FormatName(file.format);
+  Print(out.console(), kLogSize, indent, file.size,
+        format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
+  const std::string refusal = Refusal(file);
+  if (!refusal.empty()) {
+    out.Error(refusal);
+    return false;
+  }
+  LineCounts counts;
+  LogTally own{tally.period, tally.areas, tally.links, counts, nullptr, tally.compared};
+  LogStamps stamps;
+  std::string failure;
+  bool read = false;
+  if (file.compressed()) {
+    read = ReadCompressedLog(file, own, &stamps, &failure);
+  } else {
+    stamps = file.size != 0 ? FindStamps(*file.file, file.size, tally.period) : LogStamps{};
+    read = ReadWholeLog(*file.file, file.size, threads, own);
+  }
+  if (!read) {
+    out.Error(failure.empty() ? Format(kCannotReadLog, file.path) : Format(kDamagedLog, file.path, failure));
+    return false;
+  }
+  if (stamps.first && stamps.last) {
+    Print(out.console(), kLogStamps, indent, LocalText(*stamps.first), LocalText(*stamps.last));
+  }
+  if (tally.compared != nullptr) {
+    Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
+  } else {
+    Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
+  }
+  tally.counts += counts;
+  if (stamps.first && (!log_stamps->first || *stamps.first < *log_stamps->first)) log_stamps->first = stamps.first;
+  if (stamps.last && (!log_stamps->last || *stamps.last > *log_stamps->last)) log_stamps->last = stamps.last;
+  return true;
+}
+
+// The log that a run would read, file by file: each one's size, format, stamps and lines
+// in the period, and the warnings they call for.
+void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutput& out) {
+  if (log_name == nullptr) {
+    out.Error(kNoLog);
+    return;
+  }
+  if (*log_name == '\0') return;  // told at its line
+  std::vector<LogFile> files;
+  if (!OpenLog(log_name, &files, out)) return;
+  Print(out.console(), kLogHeading, log_name);
+  OrderLogFiles(&files);
+  const bool several = HasWildcards(log_name);
+  LogStamps stamps;
+  bool read = true;
+  for (const LogFile& file : files) {
+    if (several) Print(out.console(), kLogFileHeading, file.path);
+    read = ShowLogFile(file, several ? "    " : "  ", tally, threads, out, &stamps) && read;
+  }
+  if (!read) return;
+  if (several) Print(out.console(), kLogTotal, tally.counts.read, tally.counts.in_period);
+  if (!stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  // The compared window is complete only when the log begins before it.
+  const std::optional<std::int64_t> first = stamps.first ? LocalToCalendar(*stamps.first) : std::nullopt;
+  if (tally.period.comparing() && tally.period.has_compared_window() && first &&
+      *first > tally.period.compared_start()) {
+    out.Warning(Format(kNotReachingBack, log_name, LocalText(*stamps.first)));
+  }
+  if (!tally.period.has_window()) return;
+  if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
+  const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
+  if (last && *last < tally.period.end() - kDay) out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
+}
+
+// The first and the last stamp of the mailer's form near the ends of a plain file, or
+// anywhere in a compressed one, which is read whole.
+struct BinkdStamps {
+  std::optional<BinkdStamp> first;
+  std::optional<BinkdStamp> last;
+
+  void Take(std::string_view line) {
+    if (const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line)) {
+      if (!first) first = stamp;
+      last = stamp;
+    }
+  }
+};
+
+BinkdStamps FindBinkdStamps(const ReadOnlyFile& file, std::uint64_t size) {
+  BinkdStamps stamps;
+  std::string_view line;
+  TextReader head;
+  head.Open(file);
+  while (!stamps.first && head.position() < kStampSearchBytes && head.ReadLine(kBinkdLineSize - 1, &line)) {
+    stamps.Take(line);
+  }
+  TextReader tail;
+  tail.Open(file);
+  const std::uint64_t from = size > kStampSearchBytes ? size - kStampSearchBytes : 0;
+  if (from > 0 && !tail.Seek(from)) return stamps;
+  bool whole = from == 0;  // a line that began before the search starts is not whole
+  while (tail.ReadLine(kBinkdLineSize - 1, &line)) {
+    if (whole) {
+      const std::optional<BinkdStamp> first = stamps.first;
+      stamps.Take(line);
+      stamps.first = first;
+    }
+    whole = line.back() == '\n';
+  }
+  return stamps;
+}
+
+// The sessions and calls counted in a set.
+std::uint32_t SessionCount(const SessionSet& sessions) {
+  std::uint32_t count = 0;
+  for (const SessionRecord& link : sessions.links())
+    count += link.in_ok + link.in_failed + link.out_ok + link.out_failed;
+  return count;
+}
+
+// The calendar time of a mailer's stamp by the year rule: the run's year, or the year
+// before when its date lies after the run's.
+std::optional<std::int64_t> BinkdStampTime(const BinkdStamp& stamp, const LocalFields& now) {
+  const BinkdStamp today{static_cast<int>(now.month), static_cast<int>(now.day), static_cast<int>(now.hour),
+                         static_cast<int>(now.minute), static_cast<int>(now.second)};
+  const std::int64_t year = now.year + 1900 - (today < stamp ? 1 : 0);
+  return LocalToCalendar(CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0));
+}
+
+// One file of the mailer's log, read as a run reads it into sessions of its own.
+bool ShowBinkdFile(const LogFile& file, std::string_view indent, const ReportPeriod& period, std::int64_t now_local,
+                   unsigned threads, CheckOutput& out, SessionSet* all, BinkdStamps* file_stamps) {
+  const std::string_view format = FormatName(file.format);
+  Print(out.console(), kLogSize, indent, file.size,
+        format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
+  const std::string refusal = Refusal(file);
+  if (!refusal.empty()) {
+    out.Error(refusal);
+    return false;
+  }
+  BinkdSessions sessions(period, now_local);
+  SessionSet counted;
+  BinkdStamps stamps;
+  TextReader log;
+  bool read = false;
+  if (file.compressed()) {
+    file.OpenLines(&log);
+    log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
+                       [&](std::string_view line, bool has_nul) {
+                         stamps.Take(line);
+                         sessions.Take(line, has_nul);
+                       });
+    read = !log.Failed();
+    if (read) sessions.Finish(&counted);
+  } else {
+    stamps = file.size != 0 ? FindBinkdStamps(*file.file, file.size) : BinkdStamps{};
+    if (threads > 1 && file.size >= 2 * kBinkdChunkSize && file.size <= TextReader::kMaxOffset) {
+      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, threads, sessions, &counted);
+    } else {
+      file.OpenLines(&log);
+      read = ReadBinkdFile(log, sessions, &counted);
+    }
+  }
+  if (!read) {
+    out.Error(log.failure().empty() ? Format(kCannotReadLog, file.path)
+                                    : Format(kDamagedLog, file.path, log.failure()));
+    return false;
+  }
+  if (stamps.first && stamps.last) {
+    Print(out.console(), kBinkdStamps, indent, stamps.first->day, stamps.first->month + 1, stamps.first->hour,
+          stamps.first->minute, stamps.last->day, stamps.last->month + 1, stamps.last->hour, stamps.last->minute);
+  }
+  Print(out.console(), kBinkdSessions, indent, SessionCount(counted));
+  all->Add(counted);
+  *file_stamps = stamps;
+  return true;
+}
+
+// The mailer's log that a run would read, file by file, and the warnings it calls for.
+void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned threads, CheckOutput& out) {
+  if (*log_name == '\0') return;  // told at its line
+  std::vector<LogFile> files;
+  if (!OpenLog(log_name, &files, out)) return;
+  Print(out.console(), kBinkdHeading, log_name);
+  InitTimeZone();
+  const std::optional<LocalFields> now = ToLocal(period.Now());
+  const std::int64_t now_local =
+      now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+  const bool several = HasWildcards(log_name);
+  SessionSet all;
+  std::optional<std::int64_t> last;  // the latest last stamp of the files, by the year rule
+  bool read = true;
+  for (const LogFile& file : files) {
+    if (several) Print(out.console(), kLogFileHeading, file.path);
+    BinkdStamps stamps;
+    read = ShowBinkdFile(file, several ? "    " : "  ", period, now_local, threads, out, &all, &stamps) && read;
+    const std::optional<std::int64_t> time = stamps.last && now ? BinkdStampTime(*stamps.last, *now) : std::nullopt;
+    if (time && (!last || *time > *last)) last = time;
+  }
+  if (!read) return;
+  if (several) Print(out.console(), kBinkdTotal, SessionCount(all));
+  if (!period.has_window()) return;
+  if (SessionCount(all) == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
+  if (last && *last < period.end() - kDay) out.Warning(Format(kBinkdStopped, log_name));
+}
+
+// With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.
+void CheckDebugFiles(CheckOutput& out) {
+  for (const char* name : kDebugFiles) {
+    const PathKind kind = KindOfPath(name);
+    const bool writable = kind == PathKind::kMissing ? MayWrite(".") : kind != PathKind::kFolder && MayWrite(name);
+    if (!writable) out.Error(Format(kDebugFileUnwritable, name));
+  }
+}
+
+// Each report file and page: what its path names and its letters' reports.
+void ShowReportFiles(const ReportFiles& report_files, CheckOutput& out) {
+  const std::vector<ReportFiles::Accepted> files = report_files.Files();
+  if (files.empty()) out.Warning(kNoReportFiles);
+  for (const ReportFiles::Accepted& accepted : files) {
+    std::string_view state = kWillBeCreated;
+    if (accepted.target == ReportTarget::kDevice) {
+      state = kDevice;
+    } else if (accepted.letters.find_first_not_of('+') == std::string_view::npos) {
+      state = kNothingAdded;
+    } else if (accepted.target == ReportTarget::kExisting) {
+      state = accepted.letters.find('+') != std::string_view::npos ? kWillBeAppended : kWillBeReplaced;
+    }
+    Print(out.console(), accepted.page ? kReportPage : kReportFile, accepted.path, state);
+    for (const char letter : accepted.letters) Print(out.console(), kLetterLine, letter, ReportName(letter));
+  }
+}
+
+}  // namespace
+
+int Run::Check(const std::string& config_file) {
+  InstallHandlers();
+  report_files_.set_writing(false);
+  CheckOutput out(console_);
+
+  Reading reading = Reading::kConfig;
+  ConfigReader reader(keywords_, console_);
+  reader.set_observer([&](const ConfigLine& line) {
+    const int index = line.entry != nullptr ? static_cast<int>(line.entry - &keywords_.entry(0)) : -1;
+    ExplainLine(line, index, reading, Handlers{period_, report_files_}, out);
+  });
+  Print(console_, kConfigHeading, config_file);
+  reader.ReadConfigFile(config_file.c_str());
+  const char* const squish_file = keywords_.KeywordValue(kSquishCfg);
+  Print(console_, kSquishHeading, squish_file);
+  reading = Reading::kSquish;
+  reader.ReadConfigFile(squish_file);
+
+  if (keywords_.entry(kPeriod).times_set == 0) out.Warning(kNoPeriod);
+  // The compared window, as a run with a report that compares reads it.
+  ComparedSets compared;
+  const bool compares = report_files_.AnyLetterOf(kCompareReportLetters);
+  if (compares) period_.StartComparing();
+  ShowPeriod(period_, out);
+  counts_ = LineCounts{};
+  LogTally tally{period_, areas_, links_, counts_, nullptr, compares ? &compared : nullptr};
+  // The mailer's log may be read alone, as a run reads it.
+  const char* const binkd_log = keywords_.KeywordValue(kBinkdLog);
+  if (binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr) {
+    ShowLog(keywords_.KeywordValue(kTovarkLog), tally, log_threads_, out);
+  }
+  if (binkd_log != nullptr) ShowBinkdLog(binkd_log, period_, log_threads_, out);
+  ShowReportFiles(report_files_, out);
+  if (keywords_.KeywordInt(kDebug) != 0) CheckDebugFiles(out);
+
+  const int status = out.Finish();
+  keywords_.FreeKeywordValues();
+  report_files_.CloseReportFiles(console_);
+  report_files_.set_writing(true);
+  return status;
+}
+
+}  // namespace kestrum
