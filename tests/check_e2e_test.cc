@@ -120,7 +120,7 @@ TEST_F(CheckTest, ShowsWhatARunWouldReadAndWriteAndChangesNothing) {
                                                   "Файл отчётов old.txt: есть, будет дописан\n"
                                                   "  +  дописывать, а не заменять\n"
                                                   "  X  Дёргали AreaFix: Раз %\n"
-                                                  "Страница page.html: нет, будет создан\n"
+                                                  "Файл страницы page.html: нет, будет создан\n"
                                                   "  C  По дням: Imp kb Exp Dup\n"
                                                   "Прогон пройдёт успешно.\n"));
   EXPECT_EQ(run.status, 0);

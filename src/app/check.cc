@@ -90,7 +90,7 @@ constexpr std::string_view kNoRight = "нет права его прочесть
 constexpr std::string_view kInFolder = "%s (относительно папки %s)"_cp866;
 
 constexpr std::string_view kReportFile = "Файл отчётов %s: %s\n"_cp866;
-constexpr std::string_view kReportPage = "Страница %s: %s\n"_cp866;
+constexpr std::string_view kReportPage = "Файл страницы %s: %s\n"_cp866;
 constexpr std::string_view kWillBeReplaced = "есть, будет заменён"_cp866;
 constexpr std::string_view kWillBeAppended = "есть, будет дописан"_cp866;
 constexpr std::string_view kWillBeCreated = "нет, будет создан"_cp866;
