@@ -62,7 +62,7 @@ bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out) {
   log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
                      [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
   if (log.Failed()) return false;
-  sessions.Finish(out);
+  sessions.EndFile(out);
   return true;
 }
 
@@ -204,7 +204,7 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   queue.Stop();
   for (std::thread& reader : readers) reader.join();
   if (!read) return false;
-  sessions.Finish(out, months.any_line, months.last, months.turns);
+  sessions.EndFile(out, months.any_line, months.last, months.turns);
   return true;
 }
 

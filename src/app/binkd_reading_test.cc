@@ -88,6 +88,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
       ASSERT_TRUE(reader.Open(path.string()));
       BinkdSessions sessions(period, now);
       ASSERT_TRUE(ReadBinkdFile(reader, sessions, &alone));
+      sessions.EndLog(&alone);
     }
     ASSERT_FALSE(alone.links().empty());
     ReadOnlyFile file;
@@ -97,6 +98,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
         SessionSet chunked;
         BinkdSessions sessions(period, now);
         ASSERT_TRUE(ReadBinkdFileInChunks(file, log.size(), chunk_size, threads, sessions, &chunked));
+        sessions.EndLog(&chunked);
         EXPECT_EQ(Snapshot(chunked), Snapshot(alone))
             << "round " << round << ", chunks of " << chunk_size << ", " << threads << " threads";
       }

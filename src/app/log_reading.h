@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -163,8 +164,8 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
 // called; a file without one goes last. Files of the same stamp keep their order.
 // stamp_order reads a line's stamp as a number that sorts as the stamps do (the tosser's
 // by default; another log passes its own).
-using StampOrderOf = std::optional<std::int64_t> (*)(std::string_view line);
-void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order = StampOrder);
+using StampOrderOf = std::function<std::optional<std::int64_t>(std::string_view line)>;
+void OrderLogFiles(std::vector<LogFile>* files, const StampOrderOf& stamp_order = StampOrder);
 
 // Takes out of the day and hour figures what was added for the shown areas that the area
 // reports list nowhere for want of messages, although their lines brought bytes: which
