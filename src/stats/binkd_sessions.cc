@@ -190,12 +190,14 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
   opened_.emplace_back(id, open.order);
   last_id_ = id;
   last_found_ = &(open_[id] = std::move(open));
-  // Ids of sessions ended long ago leave the queue of those opened.
-  while (opened_.size() > 2 * kMaxOpen) {
-    const auto [old_id, order] = opened_.front();
-    const auto old = open_.find(old_id);
-    if (old != open_.end() && old->second.order == order) break;
-    opened_.pop_front();
+  // Ids of sessions ended meanwhile leave the queue of those opened, even behind one
+  // that stays open for good: the queue holds at most 2 * kMaxOpen ids, of which no more
+  // than kMaxOpen are open.
+  if (opened_.size() > 2 * kMaxOpen) {
+    std::erase_if(opened_, [&](const std::pair<std::uint64_t, std::uint64_t>& entry) {
+      const auto it = open_.find(entry.first);
+      return it == open_.end() || it->second.order != entry.second;
+    });
   }
 }
 

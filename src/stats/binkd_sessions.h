@@ -102,6 +102,9 @@ class BinkdSessions {
 
   // The most sessions kept open at once; beyond it the one opened first counts as cut.
   static constexpr std::size_t kMaxOpen = 4096;
+  // How many sessions' ids are kept, open or in the order they were opened: never more
+  // than 3 * kMaxOpen, whatever the log.
+  std::size_t KeptIds() const { return open_.size() + opened_.size(); }
   static constexpr std::int64_t kMaxYearsBack = 100;
 
   // What an open session has gathered before its end.

@@ -220,6 +220,17 @@ TEST_F(BinkdSessionsTest, OpenSessionsAreBounded) {
   const SessionSet set = Read("2026-12-13 12:00", "1,00:00 0,24:00", lines);
   // The first sessions, cut short for want of room, count once; so does the late end.
   EXPECT_EQ(Counts(set, "1:1/1@fidonet"), "0 0 1 " + std::to_string(calls));
+
+  // A session that never ends, then many that do: the ids kept stay bounded.
+  ReportPeriod window([] { return std::int64_t{0}; });
+  BinkdSessions sessions(window, CivilSeconds(2026, 11, 13, 12, 0, 0));
+  sessions.Take("+ 13 Dec 09:00:00 [1] call to 1:1/1@fidonet\n");
+  for (std::size_t id = 2; id < 20 * BinkdSessions::kMaxOpen; ++id) {
+    const std::string at = "+ 13 Dec 09:00:01 [" + std::to_string(id) + "] ";
+    sessions.Take(at + "call to 1:1/2@fidonet\n");
+    sessions.Take(at + "done (to 1:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n");
+    ASSERT_LE(sessions.KeptIds(), 3 * BinkdSessions::kMaxOpen) << id;
+  }
 }
 
 TEST_F(BinkdSessionsTest, TheYearComesFromTheLogsEnd) {
