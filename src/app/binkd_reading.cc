@@ -140,11 +140,11 @@ struct Months {
   std::uint32_t turns = 0;
 };
 
-// Applies a chunk's notes: its turns follow those before it, one more when its first
-// line's month comes before the last line's before it.
+// Applies a chunk's notes: its turns follow those before it, one more when the months
+// turn between the last line before it and its first.
 void ApplyChunk(ChunkNotes& chunk, Months& months, BinkdSessions& sessions) {
   if (!chunk.any_line) return;
-  const std::uint32_t before = months.turns + (months.any_line && chunk.first.month < months.last.month ? 1 : 0);
+  const std::uint32_t before = months.turns + (months.any_line && IsMonthTurn(months.last, chunk.first) ? 1 : 0);
   for (BinkdNote& note : chunk.notes) {
     note.turns += before;
     sessions.Apply(note);

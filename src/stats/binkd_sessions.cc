@@ -47,7 +47,7 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   BinkdLine parsed;
   if (continuation || !ParseBinkdLine(piece, &parsed, has_nul)) return false;
   if (!any_line_) first_ = parsed.stamp;
-  if (any_line_ && parsed.stamp.month < last_.month) ++turns_;
+  if (any_line_ && IsMonthTurn(last_, parsed.stamp)) ++turns_;
   any_line_ = true;
   last_ = parsed.stamp;
 

@@ -3,14 +3,14 @@
 // runs in time order and ends no later than the run, so its last line is of the run's
 // year, or of the year before when its date lies after the run's; and reading back from
 // there, a line whose month comes later in the year than the month of the line after it
-// belongs to the year before that line's. Reading forward, each such turn of the months
-// is counted, and a line's year is the last line's less the turns still to come. That
-// count is known only at the end of the file, so each session is counted as of every year
-// the window allows it, in figures kept apart by the year that this makes the file's
-// first line's; the end of the file tells which of those stands. Such figures are kept
-// only for the years of the window no later than the run's, and go when the turns read
-// rule them out: memory does not grow with the log's length. A line more than
-// kMaxYearsBack years before the run is never counted.
+// belongs to the year before that line's (unless it lies just after it: IsMonthTurn).
+// Reading forward, each such turn of the months is counted, and a line's year is the last
+// line's less the turns still to come. That count is known only at the end of the file,
+// so each session is counted as of every year the window allows it, in figures kept apart
+// by the year that this makes the file's first line's; the end of the file tells which of
+// those stands. Such figures are kept only for the years of the window no later than the
+// run's, and go when the turns read rule them out: memory does not grow with the log's
+// length. A line more than kMaxYearsBack years before the run is never counted.
 //
 // The files of a rotated set are one log, read in the order of their lines: a session
 // still open at the end of a file goes on in the next, its last line's year then known
