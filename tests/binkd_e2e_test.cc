@@ -1,5 +1,5 @@
 // End-to-end tests of the mailer's log: a log across New Year read alone, whole report
-// files and page; the same lines as a rotated set with a gzip member; both logs in one
+// files and page; the same lines as a rotated set with a gzip member, cut anywhere; both logs in one
 // run; a log that cannot be opened; and logs of random and hostile lines.
 #include <cstdlib>
 #include <random>
@@ -89,17 +89,21 @@ TEST_F(BinkdLogTest, NewYearAloneWithoutTheTossersLog) {
 }
 
 TEST_F(BinkdLogTest, RotatedSetWithGzipReadsAsOneFile) {
-  // The files of a weekly rotation: the older lines compressed, each file with its own
-  // years, whatever their names' order.
+  // The files of a weekly rotation, cut at every line: the older lines compressed, each
+  // file with its own years, the newer file's name first. A session that runs across the
+  // cut (a call and its refusal, a password failure across New Year) counts once.
   const std::string_view log = kNewYearLog;
-  const std::size_t cut = log.find("+ 31 Dec 23:59:00");
-  WriteText("binkd", log.substr(cut));
-  WriteText("binkd.1", log.substr(0, cut));
-  ASSERT_EQ(std::system(("gzip -n " + Path("binkd.1").string()).c_str()), 0);
   Configure("binkd*");
-  EXPECT_EQ(RunOnSecondOfJanuary().status, 0);
-  // The older file ends in December, after the run's date: its lines are of 2026.
-  EXPECT_EQ(Tables(), Cp866File(std::string(kNewYearB) + std::string(kNewYearFailures)));
+  for (std::size_t cut = log.find('\n') + 1; cut < log.size(); cut = log.find('\n', cut) + 1) {
+    std::filesystem::remove(Path("binkd.1.gz"));
+    WriteText("binkd", log.substr(cut));
+    WriteText("binkd.1", log.substr(0, cut));
+    ASSERT_EQ(std::system(("gzip -n " + Path("binkd.1").string()).c_str()), 0);
+    EXPECT_EQ(RunOnSecondOfJanuary().status, 0);
+    // The older file ends in December, after the run's date: its lines are of 2026.
+    EXPECT_EQ(Tables(), Cp866File(std::string(kNewYearB) + std::string(kNewYearFailures)))
+        << "cut before " << log.substr(cut, 24);
+  }
 }
 
 TEST_F(BinkdLogTest, BothLogsAndAMissingOne) {

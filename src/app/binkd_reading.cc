@@ -62,7 +62,7 @@ bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out) {
   log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
                      [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
   if (log.Failed()) return false;
-  sessions.Finish(out);
+  sessions.EndFile(out);
   return true;
 }
 
@@ -140,11 +140,11 @@ struct Months {
   std::uint32_t turns = 0;
 };
 
-// Applies a chunk's notes: its turns follow those before it, one more when its first
-// line's month comes before the last line's before it.
+// Applies a chunk's notes: its turns follow those before it, one more when the months
+// turn between the last line before it and its first.
 void ApplyChunk(ChunkNotes& chunk, Months& months, BinkdSessions& sessions) {
   if (!chunk.any_line) return;
-  const std::uint32_t before = months.turns + (months.any_line && chunk.first.month < months.last.month ? 1 : 0);
+  const std::uint32_t before = months.turns + (months.any_line && IsMonthTurn(months.last, chunk.first) ? 1 : 0);
   for (BinkdNote& note : chunk.notes) {
     note.turns += before;
     sessions.Apply(note);
@@ -204,7 +204,7 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   queue.Stop();
   for (std::thread& reader : readers) reader.join();
   if (!read) return false;
-  sessions.Finish(out, months.any_line, months.last, months.turns);
+  sessions.EndFile(out, months.any_line, months.last, months.turns);
   return true;
 }
 

@@ -22,13 +22,14 @@ inline constexpr std::size_t kBinkdLineSize = 1024;
 // Chunks of a megabyte: the notes of the chunks read ahead stay a few megabytes.
 inline constexpr std::uint64_t kBinkdChunkSize = std::uint64_t{1} << 20;
 
-// Reads the open reader to its end on this thread, then finishes the sessions into out.
-// False when reading failed.
+// Reads the open reader to its end on this thread, then ends the file's sessions into
+// out (those still open go on into the next file; EndLog ends them). False when reading
+// failed.
 bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out);
 
 // Reads an open plain file, `size` bytes long when reading starts, in chunks of about
 // chunk_size bytes on `threads` reading threads (at most 2 * threads chunks ahead of the
-// one applied), then finishes the sessions into out. A chunk inside which the log ends
+// one applied), then ends the file's sessions into out as ReadBinkdFile does. A chunk inside which the log ends
 // (a 0x1A byte) ends it for the chunks after. False when reading failed.
 bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
                            BinkdSessions& sessions, SessionSet* out);

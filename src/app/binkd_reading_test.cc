@@ -35,18 +35,33 @@ std::string Snapshot(const SessionSet& set) {
   return out.str();
 }
 
-// A random log of two years of sessions, a few under way at once, with noise.
+// A random log of two years of sessions, a few under way at once, with noise and a line
+// out of order at each month's start.
 std::string RandomLog(std::mt19937& random) {
   static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::string log;
   std::int64_t t = CivilSeconds(2025, 0, 1, 0, 0, 0);
+  int month = 0;
+  bool straggler = false;
   for (int i = 0; i < 1500; ++i) {
     t += static_cast<std::int64_t>(random() % 80000);
-    const CivilDate date = DateOfDay(t / 86400);
+    // A month's first line comes just after its start, and the line after it is one of
+    // the month before, just behind it, written late.
+    const CivilDate now = DateOfDay(t / 86400);
+    const std::int64_t month_start = CivilSeconds(now.year, now.month - 1, 1, 0, 0, 0);
+    std::int64_t at = t;
+    if (straggler) {
+      at = month_start - 1 - static_cast<std::int64_t>(random() % 600);
+    } else if (now.month != month) {
+      t = at = month_start + static_cast<std::int64_t>(random() % 600);
+    }
+    straggler = !straggler && now.month != month;
+    month = now.month;
+    const CivilDate date = DateOfDay(at / 86400);
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "%02d %s %02d:%02d:%02d [%u] ", date.day, kMonths[date.month - 1],
-                  static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60), static_cast<int>(t % 60),
+                  static_cast<int>(at / 3600 % 24), static_cast<int>(at / 60 % 60), static_cast<int>(at % 60),
                   static_cast<unsigned>(random() % 5));
     const std::string link = "2:50/" + std::to_string(random() % 7) + "@fidonet";
     const std::string lines[] = {
@@ -88,6 +103,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
       ASSERT_TRUE(reader.Open(path.string()));
       BinkdSessions sessions(period, now);
       ASSERT_TRUE(ReadBinkdFile(reader, sessions, &alone));
+      sessions.EndLog(&alone);
     }
     ASSERT_FALSE(alone.links().empty());
     ReadOnlyFile file;
@@ -97,6 +113,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
         SessionSet chunked;
         BinkdSessions sessions(period, now);
         ASSERT_TRUE(ReadBinkdFileInChunks(file, log.size(), chunk_size, threads, sessions, &chunked));
+        sessions.EndLog(&chunked);
         EXPECT_EQ(Snapshot(chunked), Snapshot(alone))
             << "round " << round << ", chunks of " << chunk_size << ", " << threads << " threads";
       }

@@ -283,7 +283,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
   return reading;
 }
 
-void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order) {
+void OrderLogFiles(std::vector<LogFile>* files, const StampOrderOf& stamp_order) {
   if (files->size() < 2) return;
   // A log's first lines may be a rotator's notes or a long line's pieces; a stamp is
   // looked for in the first thousand.

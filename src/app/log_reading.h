@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -205,8 +206,8 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
 // called; a file without one goes last. Files of the same stamp keep their order.
 // stamp_order reads a line's stamp as a number that sorts as the stamps do (the tosser's
 // by default; another log passes its own).
-using StampOrderOf = std::optional<std::int64_t> (*)(std::string_view line);
-void OrderLogFiles(std::vector<LogFile>* files, StampOrderOf stamp_order = StampOrder);
+using StampOrderOf = std::function<std::optional<std::int64_t>(std::string_view line)>;
+void OrderLogFiles(std::vector<LogFile>* files, const StampOrderOf& stamp_order = StampOrder);
 
 // The reading of the log's first stamp: of its first line with a stamp that can be read
 // and converted, as the period's filter reads it, in the files taken in the order given;

@@ -306,15 +306,17 @@ bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
 bool Run::ReadBinkdLog() {
   std::vector<LogFile> files;
   if (!OpenLog(keywords_.KeywordValue(kBinkdLog), &files)) return false;
-  // The last line of each file takes its year from the run's local date: the files of a
-  // set count the same in any order.
+  // The last line of each file takes its year from the run's local date. The files are
+  // read in the order of their lines, whatever their names, so that a session open at the
+  // end of one goes on in the next.
   InitTimeZone();
   const std::optional<LocalFields> now = ToLocal(period_.Now());
   const std::int64_t now_local =
       now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+  OrderLogFiles(&files, [now_local](std::string_view line) { return BinkdStampOrder(line, now_local); });
   sessions_.emplace();
+  BinkdSessions sessions(period_, now_local);
   for (const LogFile& file : files) {
-    BinkdSessions sessions(period_, now_local);
     TextReader log;
     bool read = false;
     // A long plain file is read by several threads at once.
@@ -327,6 +329,7 @@ bool Run::ReadBinkdLog() {
     }
     if (!read) return LogFileFailed(file, log.failure());
   }
+  sessions.EndLog(&*sessions_);
   return true;
 }
 

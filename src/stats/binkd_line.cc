@@ -145,6 +145,17 @@ BinkdEvent::Kind ParseCall(Cursor c, BinkdEvent* event) {
 
 }  // namespace
 
+bool IsMonthTurn(const BinkdStamp& before, const BinkdStamp& after) {
+  if (after.month >= before.month) return false;
+  // Seconds from the year's start, as in a leap year.
+  const auto seconds = [](const BinkdStamp& s) {
+    int days = s.day - 1;
+    for (int m = 0; m < s.month; ++m) days += kMonthDays[static_cast<std::size_t>(m)];
+    return ((days * 24 + s.hour) * 60 + s.minute) * 60 + s.second;
+  };
+  return seconds(before) - seconds(after) > kTurnSlack;
+}
+
 std::optional<BinkdStamp> ParseBinkdStamp(std::string_view line) {
   // "C DD Mon HH:MM:SS " at fixed places.
   if (line.size() < 18 || line[1] != ' ' || line[4] != ' ' || line[8] != ' ' || line[11] != ':' || line[14] != ':' ||

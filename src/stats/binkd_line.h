@@ -29,6 +29,14 @@ struct BinkdStamp {
   }
 };
 
+// Whether the months turn between two lines in the log's order, the later line then
+// being of the next year: its month comes before the earlier line's, and it lies more
+// than kTurnSlack behind it as within one year. A line just behind the one before it
+// across a month's start is no turn: a clock set back, a daylight-saving hour folded
+// back at midnight, or two processes writing their lines out of order leave such.
+inline constexpr int kTurnSlack = 2 * 3600;
+bool IsMonthTurn(const BinkdStamp& before, const BinkdStamp& after);
+
 // The stamp of a line of the mailer's form, read on its own (for a file's first and last
 // stamp, say); none for any other line.
 std::optional<BinkdStamp> ParseBinkdStamp(std::string_view line);

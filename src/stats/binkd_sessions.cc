@@ -47,7 +47,7 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   BinkdLine parsed;
   if (continuation || !ParseBinkdLine(piece, &parsed, has_nul)) return false;
   if (!any_line_) first_ = parsed.stamp;
-  if (any_line_ && parsed.stamp.month < last_.month) ++turns_;
+  if (any_line_ && IsMonthTurn(last_, parsed.stamp)) ++turns_;
   any_line_ = true;
   last_ = parsed.stamp;
 
@@ -140,6 +140,7 @@ void BinkdSessions::Apply(const BinkdNote& note) {
   if (open != nullptr && !starts) {
     open->last = note.stamp;
     open->turns = note.turns;
+    open->year.reset();
   }
   switch (event.kind) {
     case BinkdEvent::kCall:
@@ -189,12 +190,14 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
   opened_.emplace_back(id, open.order);
   last_id_ = id;
   last_found_ = &(open_[id] = std::move(open));
-  // Ids of sessions ended long ago leave the queue of those opened.
-  while (opened_.size() > 2 * kMaxOpen) {
-    const auto [old_id, order] = opened_.front();
-    const auto old = open_.find(old_id);
-    if (old != open_.end() && old->second.order == order) break;
-    opened_.pop_front();
+  // Ids of sessions ended meanwhile leave the queue of those opened, even behind one
+  // that stays open for good: the queue holds at most 2 * kMaxOpen ids, of which no more
+  // than kMaxOpen are open.
+  if (opened_.size() > 2 * kMaxOpen) {
+    std::erase_if(opened_, [&](const std::pair<std::uint64_t, std::uint64_t>& entry) {
+      const auto it = open_.find(entry.first);
+      return it == open_.end() || it->second.order != entry.second;
+    });
   }
 }
 
@@ -205,7 +208,11 @@ void BinkdSessions::EndOpen(std::uint64_t id, Open& open, bool outgoing, std::st
   outcome.reason = reason;
   outcome.file_bytes = open.file_bytes;
   outcome.file_seconds = open.file_seconds;
-  Count(outcome, open.last, open.turns);
+  if (open.year) {
+    CountInYear(outcome, open.last, *open.year);
+  } else {
+    Count(outcome, open.last, open.turns);
+  }
   Erase(id);
 }
 
@@ -229,7 +236,32 @@ void BinkdSessions::Count(const SessionOutcome& outcome, const BinkdStamp& stamp
   }
 }
 
-void BinkdSessions::Finish(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns) {
+void BinkdSessions::CountInYear(const SessionOutcome& outcome, const BinkdStamp& stamp, std::int64_t year) {
+  if (year < first_window_year_ || year > last_window_year_) return;
+  const std::int64_t minute = CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0);
+  if (period_.ContainsLocal(minute)) of_known_year_.Count(outcome, minute + stamp.second);
+}
+
+void BinkdSessions::EndFile(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns) {
+  if (any_line) {
+    // The last line's year is the run's, or the year before when its date lies after the
+    // run's date.
+    const bool after_run = last.month != now_.month ? last.month > now_.month : last.day > now_.day;
+    const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns;
+    for (const YearFigures& y : years_) {
+      if (y.first_year == first_year) out->Add(y.sessions);
+    }
+    // The sessions still open go on into the next file with their year.
+    for (auto& [id, open] : open_) {
+      if (!open.year) open.year = first_year + open.turns;
+    }
+  }
+  years_.clear();
+  turns_ = 0;
+  reader_ = BinkdLineReader();
+}
+
+void BinkdSessions::EndLog(SessionSet* out) {
   // In the order they were opened, so that the figures never hang on how ids hash.
   for (const auto& [id, order] : opened_) {
     const auto open = open_.find(id);
@@ -237,15 +269,18 @@ void BinkdSessions::Finish(SessionSet* out, bool any_line, const BinkdStamp& las
       EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
   }
   opened_.clear();
-  if (!any_line) return;
-  // The last line's year is the run's, or the year before when its date lies after the
-  // run's date.
-  const bool after_run = last.month != now_.month ? last.month > now_.month : last.day > now_.day;
-  const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns;
-  for (const YearFigures& y : years_) {
-    if (y.first_year == first_year) out->Add(y.sessions);
-  }
-  years_.clear();
+  out->Add(of_known_year_);
+  of_known_year_ = SessionSet();
+}
+
+std::optional<std::int64_t> BinkdStampOrder(std::string_view line, std::int64_t now_local) {
+  const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line);
+  if (!stamp) return std::nullopt;
+  const BinkdStamp now = StampOf(now_local);
+  const std::int64_t now_year = YearOf(now_local);
+  const bool after_run = stamp->month != now.month ? stamp->month > now.month : stamp->day > now.day;
+  return CivilSeconds(now_year - (after_run ? 1 : 0), stamp->month, stamp->day, stamp->hour, stamp->minute,
+                      stamp->second);
 }
 
 }  // namespace kestrum

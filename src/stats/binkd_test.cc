@@ -220,6 +220,17 @@ TEST_F(BinkdSessionsTest, OpenSessionsAreBounded) {
   const SessionSet set = Read("2026-12-13 12:00", "1,00:00 0,24:00", lines);
   // The first sessions, cut short for want of room, count once; so does the late end.
   EXPECT_EQ(Counts(set, "1:1/1@fidonet"), "0 0 1 " + std::to_string(calls));
+
+  // A session that never ends, then many that do: the ids kept stay bounded.
+  ReportPeriod window([] { return std::int64_t{0}; });
+  BinkdSessions sessions(window, CivilSeconds(2026, 11, 13, 12, 0, 0));
+  sessions.Take("+ 13 Dec 09:00:00 [1] call to 1:1/1@fidonet\n");
+  for (std::size_t id = 2; id < 20 * BinkdSessions::kMaxOpen; ++id) {
+    const std::string at = "+ 13 Dec 09:00:01 [" + std::to_string(id) + "] ";
+    sessions.Take(at + "call to 1:1/2@fidonet\n");
+    sessions.Take(at + "done (to 1:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n");
+    ASSERT_LE(sessions.KeptIds(), 3 * BinkdSessions::kMaxOpen) << id;
+  }
 }
 
 TEST_F(BinkdSessionsTest, TheYearComesFromTheLogsEnd) {
@@ -248,6 +259,16 @@ TEST_F(BinkdSessionsTest, TheYearComesFromTheLogsEnd) {
        {"15 Mar 10:00:00"},
        "1"},
       {"a last line later today is of this year", "2027-01-02 12:00", "300,00:00 0,24:00", {"02 Jan 18:00:00"}, "1"},
+      {"a line just behind the one before it across a month's start turns no year",
+       "2027-02-02 12:00",
+       "10,00:00 0,24:00",
+       {"01 Feb 00:00:30", "31 Jan 23:59:59", "01 Feb 01:00:00", "31 Jan 23:30:00"},
+       "1234"},
+      {"but one more than two hours behind does",
+       "2027-02-02 12:00",
+       "10,00:00 0,24:00",
+       {"01 Feb 02:00:01", "31 Jan 23:59:59"},
+       "2"},
       {"a day's lines far back in a long window",
        "2026-06-02 12:00",
        "3000,00:00 0,24:00",
