@@ -88,6 +88,17 @@ TEST_F(BinkdLogTest, NewYearAloneWithoutTheTossersLog) {
   EXPECT_NE(page.find("Сеансы связи:"), std::string::npos);
 }
 
+TEST_F(BinkdLogTest, AComparisonWithoutTheTossersLogSaysItIsIncomplete) {
+  // No tosser's log holds a line of either window: the file that compares names the
+  // window it compared and says so, never a comparison that looks complete.
+  Configure("binkd.log", "Out.File.Name c.rep RS\n");
+  WriteText("binkd.log", kNewYearLog);
+  EXPECT_EQ(RunOnSecondOfJanuary().status, 0);
+  const std::string report = ReadRaw("c.rep");
+  EXPECT_NE(report.find(Cp866File("Период сравнения:")), std::string::npos) << report;
+  EXPECT_NE(report.find(Cp866File("Сравнение неполное")), std::string::npos) << report;
+}
+
 TEST_F(BinkdLogTest, RotatedSetWithGzipReadsAsOneFile) {
   // The files of a weekly rotation, cut at every line: the older lines compressed, each
   // file with its own years, the newer file's name first. A session that runs across the

@@ -110,6 +110,10 @@ int Run::Main(const std::vector<std::string>& args) {
   if (tosser_log) {
     Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
     if (!ReadLog()) return CleanUp(kExitFailure);
+  } else {
+    // Without the tosser's log a report that compares has no line of either window: it
+    // still names the compared window, and says that the comparison is incomplete.
+    StartComparing({});
   }
   if (binkd_log != nullptr) {
     Print(console_, kDoneParsing, binkd_log);
