@@ -181,6 +181,16 @@ TEST_F(CheckTest, AComparisonShowsItsWindowAndWarnsOfALogThatBeginsAfterIt) {
   EXPECT_EQ(run.status, 0);
 }
 
+TEST_F(CheckTest, APathNamedAgainWithoutPlusIsWarnedOf) {
+  // The second line replaces what the first wrote; the third only appends to it.
+  Configure("Out.File.Name r.txt L\nOut.File.Name r.txt A\nOut.File.Name r.txt +A\n");
+  const RunResult run = Check();
+  EXPECT_EQ(LineOf(run, "Предупреждение"),
+            Cp866("Предупреждение: r.txt назван ещё раз: отчёты прежней строки заменит более поздняя"));
+  EXPECT_TRUE(run.out.ends_with(Cp866("Прогон пройдёт успешно, предупреждений: 1.\n"))) << run.out;
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(CheckTest, AMissingLogIsNamedWithTheReasonAndTheFolder) {
   Configure("Out.File.Name r.txt A\n");
   WriteText("k.cfg", "Tovark.Log nosuch.log\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\n");

@@ -97,6 +97,7 @@ constexpr std::string_view kWillBeCreated = "нет, будет создан"_cp
 constexpr std::string_view kDevice = "устройство или канал, пишется на месте"_cp866;
 constexpr std::string_view kNothingAdded = "только +: ничего не добавится"_cp866;
 constexpr std::string_view kLetterLine = "  %c  %s\n";
+constexpr std::string_view kSamePathAgain = "%s назван ещё раз: отчёты прежней строки заменит более поздняя"_cp866;
 constexpr std::string_view kNoReportFiles = "ни одного Out.File.Name и Out.Html.Name: прогон не запишет отчётов"_cp866;
 
 constexpr std::string_view kDebugFileUnwritable = "Debug: файл %s в текущей папке нельзя создать или записать"_cp866;
@@ -569,6 +570,16 @@ void ShowReportFiles(const ReportFiles& report_files, CheckOutput& out) {
     }
     Print(out.console(), accepted.page ? kReportPage : kReportFile, accepted.path, state);
     for (const char letter : accepted.letters) Print(out.console(), kLetterLine, letter, ReportName(letter));
+  }
+  // Files are written in turn: a later line of the same path that does not append
+  // replaces what the earlier one wrote.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (files[j].path == files[i].path && files[j].letters.find('+') == std::string_view::npos) {
+        out.Warning(Format(kSamePathAgain, files[i].path));
+        break;
+      }
+    }
   }
 }
 
