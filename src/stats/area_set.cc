@@ -64,21 +64,55 @@ void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t t
   }
 }
 
+ComparedAreaFigures& AreaSet::FindOrAddCompared(std::string_view name) {
+  AreaRecord* area = Find(name);
+  if (area == nullptr) {
+    area = &Add(name);
+    area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
+  }
+  return KeepComparedOf(*area);
+}
+
 void AreaSet::TakeCompared(const AreaSet& compared) {
   for (std::size_t i = 0; i < compared.count(); ++i) {
     const AreaRecord& figures = compared[i];
-    AreaRecord* area = Find(figures.name);
-    if (area == nullptr) {
-      area = &Add(figures.name);
-      area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
-    }
-    ComparedAreaFigures& mine = KeepComparedOf(*area);
+    ComparedAreaFigures& mine = FindOrAddCompared(figures.name);
     mine.imported += figures.imported;
     mine.exported += figures.exported;
     mine.dupes += figures.dupes;
     if (i < compared.compared_.size()) mine.last = std::max(mine.last, compared.compared_[i].last);
   }
   compared_.resize(count());  // every record has compared figures, those without any too
+}
+
+void AreaSet::AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions) {
+  for (const std::uint32_t i : positions) {
+    const AreaRecord& figures = part[i];
+    AreaRecord& area = FindOrAddUnknown(figures.name);
+    area.imported += figures.imported;
+    area.imported_bytes += figures.imported_bytes;
+    area.exported += figures.exported;
+    area.dupes += figures.dupes;
+  }
+}
+
+void AreaSet::TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions) {
+  for (const std::uint32_t i : positions) {
+    const ComparedAreaFigures& figures = part.compared_[i];
+    ComparedAreaFigures& mine = FindOrAddCompared(part[i].name);
+    mine.imported += figures.imported;
+    mine.exported += figures.exported;
+    mine.dupes += figures.dupes;
+    mine.last = std::max(mine.last, figures.last);
+  }
+}
+
+void AreaSet::TakeBack(const AreaRecord& area, const TrafficFigures& figures) {
+  AreaRecord& mine = records_.FiguresAt(PositionOf(area));
+  mine.imported -= figures.imported;  // unsigned: wraps back
+  mine.imported_bytes -= figures.imported_bytes;
+  mine.exported -= figures.exported;
+  mine.dupes -= figures.dupes;
 }
 
 const ComparedAreaFigures* AreaSet::ComparedOf(const AreaRecord& area) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,17 @@ class AreaSet {
   // appended, flagged AREA_UNKNOWN and AREA_COMPARED_ONLY.
   void TakeCompared(const AreaSet& compared);
 
+  // For a set that tallies both windows at once (a reading thread's, its records met in
+  // either): adds the figures of its records at the given positions, in that order, as
+  // AccumulateSet does; and takes the compared figures kept beside its records at the
+  // given positions as TakeCompared takes a compared set's records.
+  void AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions);
+  void TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions);
+  // Takes back what Accumulate added to an area: the figures of a line of the compared
+  // window alone, which are kept beside the record instead.
+  void TakeBack(const AreaRecord& area, const TrafficFigures& figures);
+  std::size_t PositionOf(const AreaRecord& area) const { return static_cast<std::size_t>(&area - &records_[0]); }
+
   // The compared figures kept beside a record of this set; nullptr while none are kept.
   const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const;
   // The same, kept from now on for every record of the set.
@@ -131,6 +143,9 @@ class AreaSet {
 
   // The named area, appended flagged AREA_UNKNOWN when new.
   AreaRecord& FindOrAddUnknown(std::string_view name);
+  // The compared figures of the named area, appended flagged AREA_UNKNOWN and
+  // AREA_COMPARED_ONLY when new.
+  ComparedAreaFigures& FindOrAddCompared(std::string_view name);
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
   const AreaSet* declared_ = nullptr;
