@@ -43,10 +43,11 @@ struct LineCounts {
 // What became of a log line.
 enum class LineUse { kOutsidePeriod, kArea, kLink, kOther };
 
-// The compared window's figures while the log is read: sets of their own, which count
-// its lines as a run with that window for its period would count them (AreaSet::TakeCompared
-// and LinkSet::TakeCompared then give the figures to the run's records). Beside each
-// area, its compared figures keep the local time of its latest line's stamp.
+// The compared window's figures while the log is read on one thread: sets of their own,
+// which count its lines as a run with that window for its period would count them
+// (AreaSet::TakeCompared and LinkSet::TakeCompared then give the figures to the run's
+// records). Beside each area, its compared figures keep the local time of its latest
+// line's stamp.
 struct ComparedSets {
   AreaSet areas;
   LinkSet links;
@@ -209,8 +210,8 @@ struct LogTally {
   }
 
   // Calls read(take) with take(line, has_nul, text) the Take for this tally, with or
-  // without day and hour figures and the compared window (apart or beside): a reading loop of its own for
-  // each, in which it stays inline.
+  // without day and hour figures and the compared window (apart or beside): a reading
+  // loop of its own for each, in which it stays inline.
   template <typename Read>
   auto WithTake(Read&& read) {
     if (both != nullptr) {

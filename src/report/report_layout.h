@@ -329,7 +329,8 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
     summed_only = static_cast<std::size_t>(records.end() - listed_end);
   }
   layout_detail::ArgTexts total_texts;
-  const std::vector<FormatArg> total_args = layout_detail::TotalArgs(layout, records, records.size() - summed_only, &total_texts);
+  const std::vector<FormatArg> total_args =
+      layout_detail::TotalArgs(layout, records, records.size() - summed_only, &total_texts);
   records.resize(records.size() - summed_only);
 
   const bool by_key = layout.selection == Selection::kKeyNonZero;

@@ -22,9 +22,9 @@ struct LinkLine {
 bool ParseLinkLineFromWord(LinkSet& links, std::string_view text, LinkLine* line = nullptr);
 
 // The text of a log line after its time stamp. Answers true when it was a link line
-// and its figures were added, which *line (unless null) then tells. Each form begins with a word of its own at the very first
-// character: "[Inbound]", "Sent" or "Real". Inline, as most other lines are declined by
-// that first character.
+// and its figures were added, which *line (unless null) then tells. Each form begins
+// with a word of its own at the very first character: "[Inbound]", "Sent" or "Real".
+// Inline, as most other lines are declined by that first character.
 inline bool ParseLinkLine(LinkSet& links, std::string_view text, LinkLine* line = nullptr) {
   if (text.empty() || (text[0] != '[' && text[0] != 'S' && text[0] != 'R')) return false;
   return ParseLinkLineFromWord(links, text, line);
