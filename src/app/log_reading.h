@@ -214,16 +214,21 @@ struct LogTally {
   // loop of its own for each, in which it stays inline.
   template <typename Read>
   auto WithTake(Read&& read) {
-    if (both != nullptr) {
-      if (times != nullptr) return read(TakeOf<true, Comparing::kBeside>());
-      return read(TakeOf<false, Comparing::kBeside>());
-    }
+    if (both != nullptr) return WithTakeBeside(read);
     if (compared != nullptr) {
       if (times != nullptr) return read(TakeOf<true, Comparing::kApart>());
       return read(TakeOf<false, Comparing::kApart>());
     }
     if (times != nullptr) return read(TakeOf<true, Comparing::kNo>());
     return read(TakeOf<false, Comparing::kNo>());
+  }
+
+  // WithTake's loops for sets that keep both windows, in a function of their own: in
+  // the caller's, they would leave the compiler less room to inline the others.
+  template <typename Read>
+  [[gnu::noinline]] auto WithTakeBeside(Read& read) {
+    if (times != nullptr) return read(TakeOf<true, Comparing::kBeside>());
+    return read(TakeOf<false, Comparing::kBeside>());
   }
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the
