@@ -73,10 +73,8 @@ struct BothWindows {
 
   void Met(AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
     const std::size_t at = areas.PositionOf(*line.area);
-    if (at >= area_met.size()) area_met.resize(at + 1);
-    if ((windows & ~area_met[at] & kInPeriod) != 0) period_areas.push_back(static_cast<std::uint32_t>(at));
-    if ((windows & ~area_met[at] & kInCompared) != 0) compared_areas.push_back(static_cast<std::uint32_t>(at));
-    area_met[at] = static_cast<std::uint8_t>(area_met[at] | windows);
+    if (at >= area_met.size()) [[unlikely]] area_met.resize(at + 1);
+    if ((windows & ~area_met[at]) != 0) [[unlikely]] MetFirst(at, windows, &area_met, &period_areas, &compared_areas);
     if ((windows & kInCompared) == 0) return;
     ComparedAreaFigures& compared = areas.KeepComparedOf(*line.area);
     compared.imported += line.figures.imported;
@@ -89,10 +87,8 @@ struct BothWindows {
 
   void Met(LinkSet& links, const LinkLine& line, unsigned windows) {
     const std::size_t at = links.PositionOf(*line.link);
-    if (at >= link_met.size()) link_met.resize(at + 1);
-    if ((windows & ~link_met[at] & kInPeriod) != 0) period_links.push_back(static_cast<std::uint32_t>(at));
-    if ((windows & ~link_met[at] & kInCompared) != 0) compared_links.push_back(static_cast<std::uint32_t>(at));
-    link_met[at] = static_cast<std::uint8_t>(link_met[at] | windows);
+    if (at >= link_met.size()) [[unlikely]] link_met.resize(at + 1);
+    if ((windows & ~link_met[at]) != 0) [[unlikely]] MetFirst(at, windows, &link_met, &period_links, &compared_links);
     if ((windows & kInCompared) == 0) return;
     ComparedLinkFigures& compared = links.KeepComparedOf(*line.link);
     const auto received = static_cast<double>(line.received);
@@ -102,6 +98,15 @@ struct BothWindows {
     compared.requests += line.requests;
     compared_bytes += received + sent;
     if ((windows & kInPeriod) == 0) links.TakeBack(*line.link, received, sent, line.requests);
+  }
+
+  // A record at position `at` met by a window for the first time: listed for it.
+  static void MetFirst(std::size_t at, unsigned windows, std::vector<std::uint8_t>* met,
+                       std::vector<std::uint32_t>* period_order, std::vector<std::uint32_t>* compared_order) {
+    const unsigned fresh = windows & ~(*met)[at];
+    if ((fresh & kInPeriod) != 0) period_order->push_back(static_cast<std::uint32_t>(at));
+    if ((fresh & kInCompared) != 0) compared_order->push_back(static_cast<std::uint32_t>(at));
+    (*met)[at] = static_cast<std::uint8_t>((*met)[at] | windows);
   }
 };
 

@@ -107,24 +107,12 @@ void AreaSet::TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t>
   }
 }
 
-void AreaSet::TakeBack(const AreaRecord& area, const TrafficFigures& figures) {
-  AreaRecord& mine = records_.FiguresAt(PositionOf(area));
-  mine.imported -= figures.imported;  // unsigned: wraps back
-  mine.imported_bytes -= figures.imported_bytes;
-  mine.exported -= figures.exported;
-  mine.dupes -= figures.dupes;
-}
 
 const ComparedAreaFigures* AreaSet::ComparedOf(const AreaRecord& area) const {
   const auto index = static_cast<std::size_t>(&area - &records_[0]);
   return index < compared_.size() ? &compared_[index] : nullptr;
 }
 
-ComparedAreaFigures& AreaSet::KeepComparedOf(const AreaRecord& area) {
-  const auto index = static_cast<std::size_t>(&area - &records_[0]);
-  if (index >= compared_.size()) compared_.resize(count());
-  return compared_[index];
-}
 
 const char* HandleEchoArea(AreaSet& areas, std::string_view value) {
   Scanner scan(value);

@@ -77,23 +77,12 @@ void LinkSet::TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t>
   }
 }
 
-void LinkSet::TakeBack(const LinkRecord& link, double received, double sent, std::uint32_t requests) {
-  LinkRecord& mine = records_.FiguresAt(PositionOf(link));
-  mine.bytes_received -= received;
-  mine.bytes_sent -= sent;
-  mine.areafix_requests -= requests;  // unsigned: wraps back
-}
 
 const ComparedLinkFigures* LinkSet::ComparedOf(const LinkRecord& link) const {
   const auto index = static_cast<std::size_t>(&link - &records_[0]);
   return index < compared_.size() ? &compared_[index] : nullptr;
 }
 
-ComparedLinkFigures& LinkSet::KeepComparedOf(const LinkRecord& link) {
-  const std::size_t index = PositionOf(link);
-  if (index >= compared_.size()) compared_.resize(count());
-  return compared_[index];
-}
 
 const char* HandleIgnoreLink(LinkSet& links, std::string_view value) {
   // The whole value is the address, written exactly as the log writes it.

@@ -54,7 +54,11 @@ class LinkSet {
   // The compared figures kept beside a record of this set; nullptr while none are kept.
   const ComparedLinkFigures* ComparedOf(const LinkRecord& link) const;
   // The same, kept from now on for every record of the set.
-  ComparedLinkFigures& KeepComparedOf(const LinkRecord& link);
+  ComparedLinkFigures& KeepComparedOf(const LinkRecord& link) {
+    const std::size_t index = PositionOf(link);
+    if (index >= compared_.size()) compared_.resize(count());
+    return compared_[index];
+  }
 
   // For a set that tallies both windows at once (a reading thread's, its records met in
   // either): adds the figures of its records at the given positions, in that order, as
@@ -64,7 +68,12 @@ class LinkSet {
   void TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions);
   // Takes back what Accumulate added to a link: the figures of a line of the compared
   // window alone, which are kept beside the record instead.
-  void TakeBack(const LinkRecord& link, double received, double sent, std::uint32_t requests);
+  void TakeBack(const LinkRecord& link, double received, double sent, std::uint32_t requests) {
+    LinkRecord& mine = records_.FiguresAt(PositionOf(link));
+    mine.bytes_received -= received;
+    mine.bytes_sent -= sent;
+    mine.areafix_requests -= requests;  // unsigned: wraps back
+  }
   std::size_t PositionOf(const LinkRecord& link) const { return static_cast<std::size_t>(&link - &records_[0]); }
 
   std::size_t count() const { return records_.size(); }
