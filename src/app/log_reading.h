@@ -73,8 +73,10 @@ struct BothWindows {
 
   void Met(AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
     const std::size_t at = areas.PositionOf(*line.area);
-    if (at >= area_met.size()) [[unlikely]] area_met.resize(at + 1);
-    if ((windows & ~area_met[at]) != 0) [[unlikely]] MetFirst(at, windows, &area_met, &period_areas, &compared_areas);
+    if (at >= area_met.size()) [[unlikely]]
+      area_met.resize(at + 1);
+    if ((windows & ~area_met[at]) != 0) [[unlikely]]
+      MetFirst(at, windows, &area_met, &period_areas, &compared_areas);
     if ((windows & kInCompared) == 0) return;
     ComparedAreaFigures& compared = areas.KeepComparedOf(*line.area);
     compared.imported += line.figures.imported;
@@ -87,8 +89,10 @@ struct BothWindows {
 
   void Met(LinkSet& links, const LinkLine& line, unsigned windows) {
     const std::size_t at = links.PositionOf(*line.link);
-    if (at >= link_met.size()) [[unlikely]] link_met.resize(at + 1);
-    if ((windows & ~link_met[at]) != 0) [[unlikely]] MetFirst(at, windows, &link_met, &period_links, &compared_links);
+    if (at >= link_met.size()) [[unlikely]]
+      link_met.resize(at + 1);
+    if ((windows & ~link_met[at]) != 0) [[unlikely]]
+      MetFirst(at, windows, &link_met, &period_links, &compared_links);
     if ((windows & kInCompared) == 0) return;
     ComparedLinkFigures& compared = links.KeepComparedOf(*line.link);
     const auto received = static_cast<double>(line.received);

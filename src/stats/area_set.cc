@@ -107,12 +107,10 @@ void AreaSet::TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t>
   }
 }
 
-
 const ComparedAreaFigures* AreaSet::ComparedOf(const AreaRecord& area) const {
   const auto index = static_cast<std::size_t>(&area - &records_[0]);
   return index < compared_.size() ? &compared_[index] : nullptr;
 }
-
 
 const char* HandleEchoArea(AreaSet& areas, std::string_view value) {
   Scanner scan(value);

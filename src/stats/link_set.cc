@@ -77,12 +77,10 @@ void LinkSet::TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t>
   }
 }
 
-
 const ComparedLinkFigures* LinkSet::ComparedOf(const LinkRecord& link) const {
   const auto index = static_cast<std::size_t>(&link - &records_[0]);
   return index < compared_.size() ? &compared_[index] : nullptr;
 }
-
 
 const char* HandleIgnoreLink(LinkSet& links, std::string_view value) {
   // The whole value is the address, written exactly as the log writes it.
