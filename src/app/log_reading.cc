@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,7 +45,9 @@ struct JobResult {
 
 // What one thread read: the figures of every job it took, tallied into sets that live
 // for the whole reading (records in the order the thread first met them), and for each
-// of its jobs, in log order, how many records its sets held when the job began.
+// of its jobs, in log order, how many records its sets held when the job began; when the
+// run compares, the sets hold both windows, and the marks count the records each window
+// had met.
 struct ThreadPart {
   struct ChunkMark {
     std::uint64_t chunk = 0;
@@ -56,10 +59,19 @@ struct ThreadPart {
   AreaSet areas;
   LinkSet links;
   LineCounts counts;
-  std::optional<TimeFigures> times;      // when the run keeps them
-  std::optional<ComparedSets> compared;  // when the run compares
+  std::optional<TimeFigures> times;  // when the run keeps them
+  std::optional<BothWindows> both;   // when the run compares
   std::vector<ChunkMark> chunks;
 };
+
+// How many records a thread's sets hold now, as a chunk mark.
+ThreadPart::ChunkMark CountsOf(const ThreadPart& part, std::uint64_t chunk = 0) {
+  if (part.both) {
+    return {chunk, part.both->period_areas.size(), part.both->period_links.size(), part.both->compared_areas.size(),
+            part.both->compared_links.size()};
+  }
+  return {chunk, part.areas.count(), part.links.count(), 0, 0};
+}
 
 // One thread's reading of jobs through the log's open files, with a read buffer and a
 // period of its own (the period remembers the last stamp it read).
@@ -73,8 +85,7 @@ class ChunkReader {
   // limit; of a gzip file, all of it.
   void Read(std::uint64_t i, const Job& job, JobResult* result) {
     ThreadPart& part = *part_;
-    part.chunks.push_back({i, part.areas.count(), part.links.count(), part.compared ? part.compared->areas.count() : 0,
-                           part.compared ? part.compared->links.count() : 0});
+    part.chunks.push_back(CountsOf(part, i));
     const std::uint32_t read_before = part.counts.read;
     const LogSource& source = sources_[job.source];
     if (source.gzip) {
@@ -101,8 +112,8 @@ class ChunkReader {
     }
     if (!ended) {
       TimeFigures* const times = part.times ? &*part.times : nullptr;
-      ComparedSets* const compared = part.compared ? &*part.compared : nullptr;
-      LogTally tally{period_, part.areas, part.links, part.counts, times, compared};
+      BothWindows* const both = part.both ? &*part.both : nullptr;
+      LogTally tally{period_, part.areas, part.links, part.counts, times, nullptr, both};
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
         return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, job.limit,
@@ -155,20 +166,31 @@ bool ReadPastEnd(const std::vector<Job>& jobs, const std::vector<JobResult>& res
   return false;
 }
 
-// How many records a thread's sets hold now, as a chunk mark.
-ThreadPart::ChunkMark CountsOf(const ThreadPart& part) {
-  return {0, part.areas.count(), part.links.count(), part.compared ? part.compared->areas.count() : 0,
-          part.compared ? part.compared->links.count() : 0};
+// The positions from one mark to the next in a list of record positions.
+std::span<const std::uint32_t> Between(const std::vector<std::uint32_t>& positions, std::size_t from, std::size_t to) {
+  return std::span<const std::uint32_t>(positions).subspan(from, to - from);
 }
 
-// Adds the records of a span of one thread's sets, from one mark to the next.
+// Adds this period's records of a span of one thread's sets, from one mark to the next.
 void AddSpan(const ThreadPart& part, const ThreadPart::ChunkMark& from, const ThreadPart::ChunkMark& to,
              LogTally& tally) {
+  if (part.both) {
+    tally.areas.AccumulateRecords(part.areas, Between(part.both->period_areas, from.areas_before, to.areas_before));
+    tally.links.AccumulateRecords(part.links, Between(part.both->period_links, from.links_before, to.links_before));
+    return;
+  }
   tally.areas.AccumulateSet(part.areas, from.areas_before, to.areas_before);
   tally.links.AccumulateSet(part.links, from.links_before, to.links_before);
-  if (tally.compared == nullptr || !part.compared) return;
-  tally.compared->areas.AccumulateSet(part.compared->areas, from.compared_areas_before, to.compared_areas_before);
-  tally.compared->links.AccumulateSet(part.compared->links, from.compared_links_before, to.compared_links_before);
+}
+
+// Adds the compared window's figures of a span of one thread's sets to the run's records.
+void AddComparedSpan(const ThreadPart& part, const ThreadPart::ChunkMark& from, const ThreadPart::ChunkMark& to,
+                     LogTally& tally) {
+  const BothWindows& both = *part.both;
+  tally.areas.TakeComparedOf(part.areas,
+                             Between(both.compared_areas, from.compared_areas_before, to.compared_areas_before));
+  tally.links.TakeComparedOf(part.links,
+                             Between(both.compared_links, from.compared_links_before, to.compared_links_before));
 }
 
 // Adds the threads' figures to the tally: record by record in the order of the chunks in
@@ -191,6 +213,11 @@ void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally&
   }
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from.chunk < b.from.chunk; });
   for (const Span& span : spans) AddSpan(*span.part, span.from, span.to, tally);
+  // The compared window's figures go beside the run's records, an area or link met only
+  // there after every record of this period, as AreaSet::TakeCompared puts them.
+  for (const Span& span : spans) {
+    if (span.part->both) AddComparedSpan(*span.part, span.from, span.to, tally);
+  }
 }
 
 }  // namespace
@@ -239,7 +266,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
       part->times.emplace(tally.times->EmptyCopy());
       part->areas.TakeFlagsFrom(tally.areas);
     }
-    if (tally.compared != nullptr) part->compared.emplace();
+    if (tally.compared != nullptr) part->both.emplace();
     return part;
   };
   parts.push_back(new_part());
@@ -273,7 +300,7 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
   const bool read_past_end = ReadPastEnd(jobs, results);
   double total = ByteTotal(tally.areas, tally.links, tally.compared);
   for (const auto& part : parts) {
-    total += ByteTotal(part->areas, part->links, part->compared ? &*part->compared : nullptr);
+    total += ByteTotal(part->areas, part->links, nullptr) + (part->both ? part->both->compared_bytes : 0.0);
   }
   if (read_past_end || !(total < kExactDoubleLimit)) {
     reading.outcome = ChunkedReading::kGoOnAlone;

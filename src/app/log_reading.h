@@ -45,14 +45,80 @@ struct LineCounts {
 // What became of a log line.
 enum class LineUse { kOutsidePeriod, kArea, kLink, kOther };
 
-// The compared window's figures while the log is read: sets of their own, which count
-// its lines as a run with that window for its period would count them (AreaSet::TakeCompared
-// and LinkSet::TakeCompared then give the figures to the run's records). Beside each
-// area, its compared figures keep the local time of its latest line's stamp.
+// The compared window's figures while the log is read on one thread: sets of their own,
+// which count its lines as a run with that window for its period would count them
+// (AreaSet::TakeCompared and LinkSet::TakeCompared then give the figures to the run's
+// records). Beside each area, its compared figures keep the local time of its latest
+// line's stamp.
 struct ComparedSets {
   AreaSet areas;
   LinkSet links;
 };
+
+// A reading thread's tally of both windows in one area and one link set, which parses
+// a line once whatever windows hold it: a record's own figures are this period's, its
+// compared figures are kept beside it (KeepComparedOf), and a record met only in the
+// compared window has none of its own. Which window met each record first is kept here,
+// so that the run's sets can be made in the order the period alone makes them (the
+// compared window met first or not), the compared window's records after them.
+struct BothWindows {
+  std::vector<std::uint8_t> area_met;  // by record position: kInPeriod and kInCompared bits
+  std::vector<std::uint8_t> link_met;
+  // Record positions in the order each window first met them.
+  std::vector<std::uint32_t> period_areas;
+  std::vector<std::uint32_t> compared_areas;
+  std::vector<std::uint32_t> period_links;
+  std::vector<std::uint32_t> compared_links;
+  // The bytes of the compared window's lines: a record's figures that went up by them
+  // and back stayed exact while the whole stays below what a double holds exactly.
+  double compared_bytes = 0;
+
+  void Met(AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
+    const std::size_t at = areas.PositionOf(*line.area);
+    if (at >= area_met.size()) [[unlikely]]
+      area_met.resize(at + 1);
+    if ((windows & ~area_met[at]) != 0) [[unlikely]]
+      MetFirst(at, windows, &area_met, &period_areas, &compared_areas);
+    if ((windows & kInCompared) == 0) return;
+    ComparedAreaFigures& compared = areas.KeepComparedOf(*line.area);
+    compared.imported += line.figures.imported;
+    compared.exported += line.figures.exported;
+    compared.dupes += line.figures.dupes;
+    compared.last = std::max(compared.last, stamp);
+    compared_bytes += line.figures.imported_bytes;
+    if ((windows & kInPeriod) == 0) areas.TakeBack(*line.area, line.figures);
+  }
+
+  void Met(LinkSet& links, const LinkLine& line, unsigned windows) {
+    const std::size_t at = links.PositionOf(*line.link);
+    if (at >= link_met.size()) [[unlikely]]
+      link_met.resize(at + 1);
+    if ((windows & ~link_met[at]) != 0) [[unlikely]]
+      MetFirst(at, windows, &link_met, &period_links, &compared_links);
+    if ((windows & kInCompared) == 0) return;
+    ComparedLinkFigures& compared = links.KeepComparedOf(*line.link);
+    const auto received = static_cast<double>(line.received);
+    const auto sent = static_cast<double>(line.sent);
+    compared.received += received;
+    compared.sent += sent;
+    compared.requests += line.requests;
+    compared_bytes += received + sent;
+    if ((windows & kInPeriod) == 0) links.TakeBack(*line.link, received, sent, line.requests);
+  }
+
+  // A record at position `at` met by a window for the first time: listed for it.
+  static void MetFirst(std::size_t at, unsigned windows, std::vector<std::uint8_t>* met,
+                       std::vector<std::uint32_t>* period_order, std::vector<std::uint32_t>* compared_order) {
+    const unsigned fresh = windows & ~(*met)[at];
+    if ((fresh & kInPeriod) != 0) period_order->push_back(static_cast<std::uint32_t>(at));
+    if ((fresh & kInCompared) != 0) compared_order->push_back(static_cast<std::uint32_t>(at));
+    (*met)[at] = static_cast<std::uint8_t>((*met)[at] | windows);
+  }
+};
+
+// How a tally reads the compared window: not at all, into compared sets apart, or into
+// its own sets beside this period's figures (BothWindows).
+enum class Comparing { kNo, kApart, kBeside };
 
 // Where a line's figures go: the period filters, the sets and counts take the figures,
 // the day and hour figures, when a report shows them, the shown areas' figures, and the
@@ -64,20 +130,25 @@ struct LogTally {
   LineCounts& counts;
   TimeFigures* times;                // nullptr when no report shows days or hours
   ComparedSets* compared = nullptr;  // nullptr when no report compares
+  BothWindows* both = nullptr;       // instead of compared, for a reading thread's sets
 
   // Takes one line (a piece of at most LOG_LINE_SIZE - 1 characters) as read: counts it,
   // and parses it when its stamp lies inside the period, adding an area line's figures
-  // to its day and hour when kTimed (times must then be set). When kCompared (compared
-  // must then be set), a line inside the compared window is parsed into the compared
-  // sets too; it is outside the period unless it also lies in this one. A NUL ends the
+  // to its day and hour when kTimed (times must then be set). When kComparing is kApart
+  // (compared must then be set), a line inside the compared window is parsed into the
+  // compared sets too; when kBeside (both must then be set), a line inside either window
+  // is parsed once, into the sets, and both keeps its windows' figures apart. Either way
+  // it is outside the period unless it also lies in this one. A NUL ends the
   // line for anything but the reading, so a line holding one is cut there; *text is set
   // to what the area and link parsers were given. Inline, with the parsers' first tests:
   // it runs for every line of the log, and most lines go no further than those tests.
-  template <bool kTimed, bool kCompared = false>
+  template <bool kTimed, Comparing kComparing = Comparing::kNo>
   [[gnu::always_inline]] LineUse Take(std::string_view& line, bool has_nul, std::string_view* text) {
     if (has_nul) line = line.substr(0, line.find('\0'));
     ++counts.read;
-    if constexpr (kCompared) {
+    if constexpr (kComparing == Comparing::kBeside) {
+      return TakeBeside<kTimed>(line, text);
+    } else if constexpr (kComparing == Comparing::kApart) {
       const unsigned windows = period.Windows(line);
       if ((windows & kInCompared) != 0) {
         ++counts.in_compared;
@@ -103,6 +174,35 @@ struct LogTally {
     return LineUse::kOther;
   }
 
+  // Take's rest for a line when the sets keep both windows.
+  template <bool kTimed>
+  [[gnu::always_inline]] LineUse TakeBeside(std::string_view line, std::string_view* text) {
+    const unsigned windows = period.Windows(line);
+    if (windows == 0) return LineUse::kOutsidePeriod;
+    const bool in_period = (windows & kInPeriod) != 0;
+    if (in_period) ++counts.in_period;
+    *text = LineText(line);
+    if constexpr (kTimed) {
+      if (in_period) times->Stamp(period.last_stamp_local());
+    }
+    AreaLine area_line;
+    if (ParseAreaLine(areas, *text, &area_line)) {
+      both->Met(areas, area_line, windows, period.last_stamp_local());
+      if (!in_period) return LineUse::kOutsidePeriod;
+      ++counts.area_lines;
+      if constexpr (kTimed) times->Add(area_line.area->flags, area_line.figures);
+      return LineUse::kArea;
+    }
+    LinkLine link_line;
+    if (ParseLinkLine(links, *text, &link_line)) {
+      both->Met(links, link_line, windows);
+      if (!in_period) return LineUse::kOutsidePeriod;
+      ++counts.link_lines;
+      return LineUse::kLink;
+    }
+    return in_period ? LineUse::kOther : LineUse::kOutsidePeriod;
+  }
+
   // A line of the compared window, its text after the stamp: counted into the compared
   // sets, an area line with its stamp.
   void TakeCompared(std::string_view text) {
@@ -116,24 +216,33 @@ struct LogTally {
   }
 
   // The Take of one instance as a callable, for a reading loop.
-  template <bool kTimed, bool kCompared>
+  template <bool kTimed, Comparing kComparing>
   auto TakeOf() {
     return [this](std::string_view& line, bool has_nul, std::string_view* text) {
-      return Take<kTimed, kCompared>(line, has_nul, text);
+      return Take<kTimed, kComparing>(line, has_nul, text);
     };
   }
 
   // Calls read(take) with take(line, has_nul, text) the Take for this tally, with or
-  // without day and hour figures and the compared window: a reading loop of its own for
-  // each, in which it stays inline.
+  // without day and hour figures and the compared window (apart or beside): a reading
+  // loop of its own for each, in which it stays inline.
   template <typename Read>
   auto WithTake(Read&& read) {
+    if (both != nullptr) return WithTakeBeside(read);
     if (compared != nullptr) {
-      if (times != nullptr) return read(TakeOf<true, true>());
-      return read(TakeOf<false, true>());
+      if (times != nullptr) return read(TakeOf<true, Comparing::kApart>());
+      return read(TakeOf<false, Comparing::kApart>());
     }
-    if (times != nullptr) return read(TakeOf<true, false>());
-    return read(TakeOf<false, false>());
+    if (times != nullptr) return read(TakeOf<true, Comparing::kNo>());
+    return read(TakeOf<false, Comparing::kNo>());
+  }
+
+  // WithTake's loops for sets that keep both windows, in a function of their own: in
+  // the caller's, they would leave the compiler less room to inline the others.
+  template <typename Read>
+  [[gnu::noinline]] auto WithTakeBeside(Read& read) {
+    if (times != nullptr) return read(TakeOf<true, Comparing::kBeside>());
+    return read(TakeOf<false, Comparing::kBeside>());
   }
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the

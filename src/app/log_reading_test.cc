@@ -37,23 +37,28 @@ ReportPeriod YesterdayPeriod() {
   return period;
 }
 
-// Everything reading produces, with byte totals to the last bit.
-std::string Snapshot(const AreaSet& areas, const LinkSet& links, const LineCounts& counts) {
+// Everything reading produces, with byte totals to the last bit; with period_only, what
+// every report but those that compare shows of it: no compared figures, and no record
+// met only in the compared window.
+std::string Snapshot(const AreaSet& areas, const LinkSet& links, const LineCounts& counts, bool period_only = false) {
   std::ostringstream out;
   out.precision(17);
   out << counts.read << ' ' << counts.in_period << ' ' << counts.area_lines << ' ' << counts.link_lines << '\n';
   for (const AreaRecord& area : areas) {
+    if (period_only && (area.flags & AREA_COMPARED_ONLY) != 0) continue;
     out << area.name << ' ' << area.imported << ' ' << area.exported << ' ' << area.dupes << ' ' << area.imported_bytes
         << ' ' << area.flags;
-    if (const ComparedAreaFigures* before = areas.ComparedOf(area)) {
+    if (const ComparedAreaFigures* before = areas.ComparedOf(area); before != nullptr && !period_only) {
       out << ' ' << before->imported << ' ' << before->exported << ' ' << before->dupes << ' ' << before->last;
     }
     out << '\n';
   }
   for (const LinkRecord& link : links) {
+    const ComparedLinkFigures* before = links.ComparedOf(link);
+    if (period_only && before != nullptr && before->only) continue;
     out << link.name << ' ' << link.bytes_received << ' ' << link.bytes_sent << ' ' << link.areafix_requests << ' '
         << link.ignored;
-    if (const ComparedLinkFigures* before = links.ComparedOf(link)) {
+    if (before != nullptr && !period_only) {
       out << ' ' << before->received << ' ' << before->sent << ' ' << before->requests << ' ' << before->only;
     }
     out << '\n';
@@ -172,7 +177,8 @@ TEST_F(ChunkedReadingTest, TheComparedWindowAddsUpAsReadingAloneDoes) {
   ReportPeriod period = YesterdayPeriod();
   period.StartComparing();
   WriteBytes(path_, MakeLog(3000, 7));
-  // The run's sets before and after the compared window's figures are given to them.
+  // The run's sets as the reports other than those that compare see them, and whole,
+  // once the compared window's figures are given to them.
   const auto read = [&](std::uint64_t chunk_size, unsigned threads) {
     AreaSet areas;
     LinkSet links;
@@ -190,10 +196,9 @@ TEST_F(ChunkedReadingTest, TheComparedWindowAddsUpAsReadingAloneDoes) {
       EXPECT_TRUE(file.Size(&size));
       EXPECT_EQ(ReadLogInChunks(file, size, chunk_size, threads, tally).outcome, ChunkedReading::kComplete);
     }
-    const std::string this_period = Snapshot(areas, links, counts);
     areas.TakeCompared(compared.areas);
     links.TakeCompared(compared.links);
-    return std::make_pair(this_period, Snapshot(areas, links, counts));
+    return std::make_pair(Snapshot(areas, links, counts, true), Snapshot(areas, links, counts));
   };
   const auto alone = read(0, 0);
   // This period's figures are those of a run that does not compare.

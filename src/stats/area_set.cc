@@ -64,15 +64,19 @@ void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t t
   }
 }
 
+ComparedAreaFigures& AreaSet::FindOrAddCompared(std::string_view name) {
+  AreaRecord* area = Find(name);
+  if (area == nullptr) {
+    area = &Add(name);
+    area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
+  }
+  return KeepComparedOf(*area);
+}
+
 void AreaSet::TakeCompared(const AreaSet& compared) {
   for (std::size_t i = 0; i < compared.count(); ++i) {
     const AreaRecord& figures = compared[i];
-    AreaRecord* area = Find(figures.name);
-    if (area == nullptr) {
-      area = &Add(figures.name);
-      area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
-    }
-    ComparedAreaFigures& mine = KeepComparedOf(*area);
+    ComparedAreaFigures& mine = FindOrAddCompared(figures.name);
     mine.imported += figures.imported;
     mine.exported += figures.exported;
     mine.dupes += figures.dupes;
@@ -81,15 +85,31 @@ void AreaSet::TakeCompared(const AreaSet& compared) {
   compared_.resize(count());  // every record has compared figures, those without any too
 }
 
+void AreaSet::AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions) {
+  for (const std::uint32_t i : positions) {
+    const AreaRecord& figures = part[i];
+    AreaRecord& area = FindOrAddUnknown(figures.name);
+    area.imported += figures.imported;
+    area.imported_bytes += figures.imported_bytes;
+    area.exported += figures.exported;
+    area.dupes += figures.dupes;
+  }
+}
+
+void AreaSet::TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions) {
+  for (const std::uint32_t i : positions) {
+    const ComparedAreaFigures& figures = part.compared_[i];
+    ComparedAreaFigures& mine = FindOrAddCompared(part[i].name);
+    mine.imported += figures.imported;
+    mine.exported += figures.exported;
+    mine.dupes += figures.dupes;
+    mine.last = std::max(mine.last, figures.last);
+  }
+}
+
 const ComparedAreaFigures* AreaSet::ComparedOf(const AreaRecord& area) const {
   const auto index = static_cast<std::size_t>(&area - &records_[0]);
   return index < compared_.size() ? &compared_[index] : nullptr;
-}
-
-ComparedAreaFigures& AreaSet::KeepComparedOf(const AreaRecord& area) {
-  const auto index = static_cast<std::size_t>(&area - &records_[0]);
-  if (index >= compared_.size()) compared_.resize(count());
-  return compared_[index];
 }
 
 const char* HandleEchoArea(AreaSet& areas, std::string_view value) {

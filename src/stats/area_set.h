@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,10 +99,31 @@ class AreaSet {
   // appended, flagged AREA_UNKNOWN and AREA_COMPARED_ONLY.
   void TakeCompared(const AreaSet& compared);
 
+  // For a set that tallies both windows at once (a reading thread's, its records met in
+  // either): adds the figures of its records at the given positions, in that order, as
+  // AccumulateSet does; and takes the compared figures kept beside its records at the
+  // given positions as TakeCompared takes a compared set's records.
+  void AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions);
+  void TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions);
+  // Takes back what Accumulate added to an area: the figures of a line of the compared
+  // window alone, which are kept beside the record instead.
+  void TakeBack(const AreaRecord& area, const TrafficFigures& figures) {
+    AreaRecord& mine = records_.FiguresAt(PositionOf(area));
+    mine.imported -= figures.imported;  // unsigned: wraps back
+    mine.imported_bytes -= figures.imported_bytes;
+    mine.exported -= figures.exported;
+    mine.dupes -= figures.dupes;
+  }
+  std::size_t PositionOf(const AreaRecord& area) const { return static_cast<std::size_t>(&area - &records_[0]); }
+
   // The compared figures kept beside a record of this set; nullptr while none are kept.
   const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const;
   // The same, kept from now on for every record of the set.
-  ComparedAreaFigures& KeepComparedOf(const AreaRecord& area);
+  ComparedAreaFigures& KeepComparedOf(const AreaRecord& area) {
+    const std::size_t index = PositionOf(area);
+    if (index >= compared_.size()) compared_.resize(count());
+    return compared_[index];
+  }
 
   // For a set that tallies part of a log apart from the run's (a reading thread's): an
   // area new to it takes the flags of the run's area of that name, so that it is known
@@ -131,6 +153,9 @@ class AreaSet {
 
   // The named area, appended flagged AREA_UNKNOWN when new.
   AreaRecord& FindOrAddUnknown(std::string_view name);
+  // The compared figures of the named area, appended flagged AREA_UNKNOWN and
+  // AREA_COMPARED_ONLY when new.
+  ComparedAreaFigures& FindOrAddCompared(std::string_view name);
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
   const AreaSet* declared_ = nullptr;

@@ -16,12 +16,14 @@ LinkRecord& LinkSet::InsertAt(const LinkRecord& record, std::size_t position) {
   return records_.InsertAt(record, position);
 }
 
-void LinkSet::Accumulate(std::string_view name, std::uint32_t received, std::uint32_t sent, std::uint32_t requests) {
+LinkRecord& LinkSet::Accumulate(std::string_view name, std::uint32_t received, std::uint32_t sent,
+                                std::uint32_t requests) {
   LinkRecord* link = records_.Find(name);
   if (link == nullptr) link = &Add(name);
   link->bytes_received += static_cast<double>(received);
   link->bytes_sent += static_cast<double>(sent);
   link->areafix_requests += requests;  // unsigned: wraps modulo 2^32
+  return *link;
 }
 
 void LinkSet::AccumulateSet(const LinkSet& part, std::size_t from, std::size_t to) {
@@ -35,19 +37,44 @@ void LinkSet::AccumulateSet(const LinkSet& part, std::size_t from, std::size_t t
   }
 }
 
+ComparedLinkFigures& LinkSet::FindOrAddCompared(std::string_view name) {
+  LinkRecord* link = Find(name);
+  const bool only = link == nullptr;
+  if (only) link = &Add(name);
+  ComparedLinkFigures& mine = KeepComparedOf(*link);
+  mine.only = mine.only || only;
+  return mine;
+}
+
 void LinkSet::TakeCompared(const LinkSet& compared) {
   for (const LinkRecord& figures : compared) {
-    LinkRecord* link = Find(figures.name);
-    const bool only = link == nullptr;
-    if (only) link = &Add(figures.name);
-    compared_.resize(count());
-    ComparedLinkFigures& mine = compared_[static_cast<std::size_t>(link - &records_[0])];
+    ComparedLinkFigures& mine = FindOrAddCompared(figures.name);
     mine.received += figures.bytes_received;
     mine.sent += figures.bytes_sent;
     mine.requests += figures.areafix_requests;
-    mine.only = mine.only || only;
   }
   compared_.resize(count());
+}
+
+void LinkSet::AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions) {
+  for (const std::uint32_t i : positions) {
+    const LinkRecord& figures = part[i];
+    LinkRecord* link = Find(figures.name);
+    if (link == nullptr) link = &Add(figures.name);
+    link->bytes_received += figures.bytes_received;
+    link->bytes_sent += figures.bytes_sent;
+    link->areafix_requests += figures.areafix_requests;
+  }
+}
+
+void LinkSet::TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions) {
+  for (const std::uint32_t i : positions) {
+    const ComparedLinkFigures& figures = part.compared_[i];
+    ComparedLinkFigures& mine = FindOrAddCompared(part[i].name);
+    mine.received += figures.received;
+    mine.sent += figures.sent;
+    mine.requests += figures.requests;
+  }
 }
 
 const ComparedLinkFigures* LinkSet::ComparedOf(const LinkRecord& link) const {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,8 @@ class LinkSet {
   // Stores a copy at position (0..count); an existing name is answered unchanged.
   LinkRecord& InsertAt(const LinkRecord& record, std::size_t position);
 
-  // Adds the figures to the named link, appending it when new.
-  void Accumulate(std::string_view name, std::uint32_t received, std::uint32_t sent, std::uint32_t requests);
+  // Adds the figures to the named link, appending it when new, and answers the link.
+  LinkRecord& Accumulate(std::string_view name, std::uint32_t received, std::uint32_t sent, std::uint32_t requests);
 
   // Adds the figures of another set's records (those from position `from` up to `to`),
   // in its order, as Accumulate does.
@@ -52,6 +53,28 @@ class LinkSet {
   void TakeCompared(const LinkSet& compared);
   // The compared figures kept beside a record of this set; nullptr while none are kept.
   const ComparedLinkFigures* ComparedOf(const LinkRecord& link) const;
+  // The same, kept from now on for every record of the set.
+  ComparedLinkFigures& KeepComparedOf(const LinkRecord& link) {
+    const std::size_t index = PositionOf(link);
+    if (index >= compared_.size()) compared_.resize(count());
+    return compared_[index];
+  }
+
+  // For a set that tallies both windows at once (a reading thread's, its records met in
+  // either): adds the figures of its records at the given positions, in that order, as
+  // AccumulateSet does; and takes the compared figures kept beside its records at the
+  // given positions as TakeCompared takes a compared set's records.
+  void AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions);
+  void TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions);
+  // Takes back what Accumulate added to a link: the figures of a line of the compared
+  // window alone, which are kept beside the record instead.
+  void TakeBack(const LinkRecord& link, double received, double sent, std::uint32_t requests) {
+    LinkRecord& mine = records_.FiguresAt(PositionOf(link));
+    mine.bytes_received -= received;
+    mine.bytes_sent -= sent;
+    mine.areafix_requests -= requests;  // unsigned: wraps back
+  }
+  std::size_t PositionOf(const LinkRecord& link) const { return static_cast<std::size_t>(&link - &records_[0]); }
 
   std::size_t count() const { return records_.size(); }
   const LinkRecord& operator[](std::size_t index) const { return records_[index]; }
@@ -59,6 +82,10 @@ class LinkSet {
   auto end() const { return records_.end(); }
 
  private:
+  // The compared figures of the named link; a link new to the set is appended and marked
+  // `only`.
+  ComparedLinkFigures& FindOrAddCompared(std::string_view name);
+
   // Addresses are matched by their exact text.
   IndexedRecords<LinkRecord, NameIsKey> records_;
   std::vector<ComparedLinkFigures> compared_;  // by record index; empty unless kept

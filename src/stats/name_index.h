@@ -239,6 +239,8 @@ class IndexedRecords {
 
   std::size_t size() const { return records_.size(); }
   const Record& operator[](std::size_t index) const { return records_[index]; }
+  // A record to change its figures; its name must stay as it is.
+  Record& FiguresAt(std::size_t index) { return records_[index]; }
   typename std::vector<Record>::const_iterator begin() const { return records_.begin(); }
   typename std::vector<Record>::const_iterator end() const { return records_.end(); }
 
