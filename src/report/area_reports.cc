@@ -145,7 +145,6 @@ struct AreaFamily {
   }
   // Bytes alone do not make an area live.
   static bool IsLive(const AreaRecord& area) { return area.imported != 0 || area.exported != 0 || area.dupes != 0; }
-  static bool WasLive(const AreaRecord&) { return false; }
   // P(assthrough), D(eleted), U(nknown) or blank.
   static char Flag(const AreaRecord& area) { return FlagLetter(area.flags); }
   static bool NameBefore(const AreaRecord& a, const AreaRecord& b) { return CompareAreaNames(b.name, a.name) > 0; }

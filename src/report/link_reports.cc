@@ -84,7 +84,6 @@ struct LinkFamily {
   static bool IsLive(const LinkRecord& link) {
     return link.bytes_received != 0.0 || link.bytes_sent != 0.0 || link.areafix_requests != 0;
   }
-  static bool WasLive(const LinkRecord&) { return false; }
   static char Flag(const LinkRecord&) { return ' '; }
   // Ascending by address as numbers.
   static bool NameBefore(const LinkRecord& a, const LinkRecord& b) { return CompareAddresses(b.name, a.name) > 0; }

@@ -63,7 +63,6 @@ struct TimeFamily {
   const std::vector<TimeRow>& records() const { return rows; }
   static bool Shows(const TimeRow&) { return true; }
   static bool IsLive(const TimeRow&) { return true; }
-  static bool WasLive(const TimeRow&) { return false; }
   static char Flag(const TimeRow&) { return ' '; }
   static bool NameBefore(const TimeRow&, const TimeRow&) { return false; }
 
