@@ -149,10 +149,10 @@ TEST(AreaReportsTest, OrderIgnoresAsciiCaseOnly) {
   areas.Add("ab");
   areas.Add(Utf8ToCp866("а"));
   areas.Add(Utf8ToCp866("Я"));
-  const std::string& underscore = areas[0].name;
-  const std::string& letters = areas[1].name;
-  const std::string& small_a = areas[2].name;
-  const std::string& capital_ya = areas[3].name;
+  const std::string underscore(areas[0].name);
+  const std::string letters(areas[1].name);
+  const std::string small_a(areas[2].name);
+  const std::string capital_ya(areas[3].name);
   EXPECT_EQ(Report('d', areas),
             Cp866ToUtf8("\n" + letters + "\n" + underscore + "\n" + capital_ya + "\n" + small_a + "\n"));
 
@@ -163,8 +163,8 @@ TEST(AreaReportsTest, OrderIgnoresAsciiCaseOnly) {
   counted.Add("Zz").exported = 2;
   const std::string exported = Report('E', counted);
   const std::size_t zz = exported.find("║Zz");
-  const std::size_t ab = exported.find("║" + counted[1].name);
-  const std::size_t ax = exported.find("║" + counted[0].name);
+  const std::size_t ab = exported.find("║" + std::string(counted[1].name));
+  const std::size_t ax = exported.find("║" + std::string(counted[0].name));
   EXPECT_LT(zz, ab);
   EXPECT_LT(ab, ax);
 }

@@ -21,10 +21,11 @@ AreaRecord* AreaSet::Find(std::string_view name) { return records_.Find(name); }
 const AreaRecord* AreaSet::Find(std::string_view name) const { return records_.Find(name); }
 
 AreaRecord& AreaSet::Add(std::string_view name) {
+  std::string capitalized(name);
+  CapitalizeAreaName(capitalized);
   AreaRecord record;
-  record.name = std::string(name);
-  CapitalizeAreaName(record.name);
-  return records_.Append(std::move(record));
+  record.name = capitalized;
+  return records_.Append(record);
 }
 
 AreaRecord& AreaSet::InsertAt(const AreaRecord& record, std::size_t position) {

@@ -52,8 +52,9 @@ struct TrafficFigures {
 };
 
 // The 32-bit fields stand together, so that no padding comes between them.
+// The name is a view of the text its set keeps.
 struct AreaRecord {
-  std::string name;
+  std::string_view name;
   std::uint32_t imported = 0;  // messages; counters wrap modulo 2^32
   std::uint32_t exported = 0;
   std::uint32_t dupes = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/cp866.h"
@@ -104,9 +105,18 @@ TEST(AreaSetTest, ManyAreasKeepOrderAndContents) {
     EXPECT_EQ(areas[i].imported, i);
     EXPECT_EQ(areas.Find("AREA." + std::to_string(i)), &areas[i]);
   }
-  // A copied set answers its own records.
-  const AreaSet copy = areas;
+  // A copy outlives its original, with names of its own (a name longer than a block of
+  // the names' store among them) and the spellings its original last found them by.
+  auto original = std::make_unique<AreaSet>(areas);
+  original->Add(std::string(5000, 'q'));
+  ASSERT_NE(original->Find("aREA.31"), nullptr);
+  const AreaSet copy = *original;
+  original.reset();
   EXPECT_EQ(copy.Find("area.31"), &copy[31]);
+  EXPECT_EQ(copy.Find("aREA.31"), &copy[31]);
+  EXPECT_EQ(copy[31].name, "Area.31");
+  EXPECT_EQ(copy[3000].name, "Q" + std::string(4999, 'q'));
+  EXPECT_EQ(copy.Find(std::string(5000, 'Q')), &copy[3000]);
 }
 
 TEST(AreaSetTest, EchoAreaMarksPassThroughOnlyForNewAreas) {

@@ -8,7 +8,7 @@ const LinkRecord* LinkSet::Find(std::string_view name) const { return records_.F
 
 LinkRecord& LinkSet::Add(std::string_view name) {
   LinkRecord record;
-  record.name = std::string(name);
+  record.name = name;
   return records_.Append(std::move(record));
 }
 

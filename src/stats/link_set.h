@@ -14,7 +14,7 @@
 namespace kestrum {
 
 struct LinkRecord {
-  std::string name;  // the address text exactly as written
+  std::string_view name;  // the address text exactly as written, kept by its set
   double bytes_received = 0.0;
   double bytes_sent = 0.0;
   std::uint32_t areafix_requests = 0;  // wraps modulo 2^32

@@ -5,14 +5,19 @@
 // A record's key is its name, or a byte-by-byte rewriting of it (the area set folds
 // letter case). A lookup takes the name it is given as it stands, eight bytes at a time:
 // it hashes a coarser form that every name of one key shares, and compares it with the
-// stored key, rewriting a piece of it only where the two differ; with a rewriting form
-// it first compares the spelling the record was last found by, and a name spelt
-// otherwise becomes that spelling. Stored keys are never rewritten again.
+// record's name, rewriting a piece of both only where the two differ; with a rewriting
+// form it first compares the spelling the record was last found by, and a name spelt
+// otherwise becomes that spelling.
+//
+// Records hold their names as views of texts the records keep for them, packed in
+// blocks that never move (TextStore): a name costs its bytes and no allocation of its
+// own, which counts when a log names tens of thousands of areas on every reading thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +96,8 @@ template <typename Form>
   return hash ^ (hash >> 32);
 }
 
-// Whether a name has the given key: piece by piece the key equals the name's piece as
-// it stands or, when the name is written otherwise, rewritten.
+// Whether two names have one key: piece by piece they are equal as they stand or, when
+// written otherwise, rewritten.
 template <typename Form>
 bool KeyOf(std::string_view key, std::string_view name) noexcept {
   using namespace key_text;
@@ -101,7 +106,7 @@ bool KeyOf(std::string_view key, std::string_view name) noexcept {
   const char* const k = key.data();
   const char* const p = name.data();
   const auto same = [](std::uint64_t key_piece, std::uint64_t name_piece) {
-    return key_piece == name_piece || key_piece == Form::Rewrite(name_piece);
+    return key_piece == name_piece || Form::Rewrite(key_piece) == Form::Rewrite(name_piece);
   };
   if (n >= 8) {
     for (std::size_t at = 0; at + 8 < n; at += 8) {
@@ -114,25 +119,6 @@ bool KeyOf(std::string_view key, std::string_view name) noexcept {
     if (!same(static_cast<unsigned char>(k[at]), static_cast<unsigned char>(p[at]))) return false;
   }
   return true;
-}
-
-// Writes the key of a name to out (room for name.size() bytes).
-template <typename Form>
-void WriteKey(std::string_view name, char* out) noexcept {
-  using namespace key_text;
-  const char* const p = name.data();
-  const std::size_t n = name.size();
-  if (n >= 8) {
-    for (std::size_t at = 0; at + 8 < n; at += 8) Store8(out + at, Form::Rewrite(Load8(p + at)));
-    Store8(out + n - 8, Form::Rewrite(Load8(p + n - 8)));
-  } else if (n >= 4) {
-    Store4(out, Form::Rewrite(Load4(p)));
-    Store4(out + n - 4, Form::Rewrite(Load4(p + n - 4)));
-  } else {
-    for (std::size_t at = 0; at < n; ++at) {
-      out[at] = static_cast<char>(Form::Rewrite(static_cast<unsigned char>(p[at])));
-    }
-  }
 }
 
 // The index proper. Hashes are NameHash<Form> values; KeyAt(position) gives the key
@@ -197,15 +183,58 @@ class NameIndex {
   std::size_t used_ = 0;
 };
 
-// A vector of records (each with a `name`) and its name index. KeyForm (NameIsKey or a
-// rewriting form, see above) decides which names are the same: those of equal keys.
-// Lookups hash and compare the name given as it stands: only new records have their
-// key written. With a rewriting form each record also keeps the spelling its name was
-// last found by, which a lookup compares first: a log names an area the same way line
-// after line, and then no byte need be rewritten.
+// Texts kept for as long as the store lives, packed into blocks that never move, so
+// that a view of one stays valid however many more are kept. Moving the store keeps
+// them too; copying it would not, and is not allowed.
+class TextStore {
+ public:
+  // Room for `length` bytes, to be written by the caller.
+  char* Keep(std::size_t length) {
+    if (length > room_) {
+      const std::size_t size = length > kBlockSize / 4 ? length : kBlockSize;
+      blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+      if (size != kBlockSize) return blocks_.back().get();  // a long text alone; the block before goes on
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    char* const text = next_;
+    next_ += length;
+    room_ -= length;
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 16384;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
+// A vector of records, each with a `name` (a std::string_view), and its name index.
+// KeyForm (NameIsKey or a rewriting form, see above) decides which names are the same:
+// those of equal keys. The names are kept here and the records' views point at them, so
+// a record copied out names its text only as long as these records live. Lookups hash
+// and compare the name given as it stands. With a rewriting form each record also keeps
+// the spelling its name was last found by, right after the name, which a lookup compares
+// first: a log names an area the same way line after line, and then no byte need be
+// rewritten.
 template <typename Record, typename KeyForm>
 class IndexedRecords {
  public:
+  IndexedRecords() = default;
+  // A copy keeps copies of the names (and last spellings), its records viewing those.
+  IndexedRecords(const IndexedRecords& other) : records_(other.records_), index_(other.index_) {
+    for (Record& record : records_) record.name = KeepStored(record.name);
+  }
+  IndexedRecords(IndexedRecords&&) noexcept = default;
+  IndexedRecords& operator=(IndexedRecords other) noexcept {
+    std::swap(records_, other.records_);
+    std::swap(texts_, other.texts_);
+    std::swap(index_, other.index_);
+    return *this;
+  }
+  ~IndexedRecords() = default;
+
   // The record of the name's key; nullptr if none. The first form notes the name's
   // spelling as the record's last.
   Record* Find(std::string_view name) {
@@ -217,12 +246,14 @@ class IndexedRecords {
     return at == index_.npos ? nullptr : &records_[at];
   }
 
-  // Appends the record. Should a name be appended twice, Find keeps answering the first.
+  // Appends the record, keeping its name. Should a name be appended twice, Find keeps
+  // answering the first.
   Record& Append(Record record) {
     const std::size_t position = records_.size();
-    records_.push_back(std::move(record));
-    const std::uint64_t hash = StoreKey(records_.back().name, position);
-    if (index_.Find(records_.back().name, hash, HasKey()) == index_.npos) index_.Insert(hash, position, KeyAt());
+    record.name = KeepName(record.name);
+    records_.push_back(record);
+    const std::uint64_t hash = NameHash<KeyForm>(record.name);
+    if (index_.Find(record.name, hash, HasKey()) == index_.npos) index_.Insert(hash, position, KeyAt());
     return records_.back();
   }
 
@@ -231,9 +262,11 @@ class IndexedRecords {
   Record& InsertAt(const Record& record, std::size_t position) {
     if (Record* existing = Find(record.name)) return *existing;
     if (position > records_.size()) position = records_.size();
+    Record copy = record;
+    copy.name = KeepName(record.name);
     index_.ShiftFrom(position);
-    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(position), record);
-    index_.Insert(StoreKey(records_[position].name, position), position, KeyAt());
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(position), copy);
+    index_.Insert(NameHash<KeyForm>(copy.name), position, KeyAt());
     return records_[position];
   }
 
@@ -245,40 +278,43 @@ class IndexedRecords {
   typename std::vector<Record>::const_iterator end() const { return records_.end(); }
 
  private:
-  // Where a rewritten key lies in key_text_; the last spelling follows it, as long.
-  struct KeySpan {
-    std::size_t offset;
-    std::size_t length;
-  };
+  // With a rewriting form a name is kept followed by its last spelling, as long.
+  static constexpr std::size_t kCopies = KeyForm::kRewrites ? 2 : 1;
 
-  // Keeps the key of the name of the record just placed at position and answers its
-  // hash. Rewritten keys are appended to key_text_, each with the name as its first
-  // spelling, and found by offset, so they stay valid when it grows.
-  std::uint64_t StoreKey(std::string_view name, std::size_t position) {
-    if constexpr (KeyForm::kRewrites) {
-      const KeySpan span{key_text_.size(), name.size()};
-      key_text_.resize(span.offset + 2 * span.length);
-      WriteKey<KeyForm>(name, key_text_.data() + span.offset);
-      std::memcpy(key_text_.data() + span.offset + span.length, name.data(), span.length);
-      key_spans_.insert(key_spans_.begin() + static_cast<std::ptrdiff_t>(position), span);
-    } else {
-      (void)position;
+  // A copy of the name in the store, its first spelling the name itself.
+  std::string_view KeepName(std::string_view name) {
+    char* const text = texts_.Keep(kCopies * name.size());
+    for (std::size_t copy = 0; copy < kCopies && !name.empty(); ++copy) {
+      std::memcpy(text + copy * name.size(), name.data(), name.size());
     }
-    return NameHash<KeyForm>(name);
+    return {text, name.size()};
+  }
+
+  // A copy in the store of a name kept by other records, with its last spelling.
+  std::string_view KeepStored(std::string_view stored) {
+    char* const text = texts_.Keep(kCopies * stored.size());
+    if (!stored.empty()) std::memcpy(text, stored.data(), kCopies * stored.size());
+    return {text, stored.size()};
+  }
+
+  // The last spelling kept after a record's name. The store's bytes are the records'
+  // own, written only through here.
+  char* LastSpelling(std::size_t position) {
+    const std::string_view stored = records_[position].name;
+    return const_cast<char*>(stored.data()) + stored.size();
   }
 
   // Whether the record at a position has the name's key. With a rewriting form the
-  // name's spelling is compared with the record's last one before its key.
+  // name's spelling is compared with the record's last one before the key.
   auto HasKey() const {
     return [this](std::size_t position, std::string_view name) {
+      const std::string_view stored = records_[position].name;
       if constexpr (KeyForm::kRewrites) {
-        const KeySpan span = key_spans_[position];
-        if (span.length != name.size()) return false;
-        const char* const key = key_text_.data() + span.offset;
-        return KeyOf<NameIsKey>(std::string_view(key + span.length, span.length), name) ||
-               KeyOf<KeyForm>(std::string_view(key, span.length), name);
+        if (stored.size() != name.size()) return false;
+        return KeyOf<NameIsKey>(std::string_view(stored.data() + stored.size(), stored.size()), name) ||
+               KeyOf<KeyForm>(stored, name);
       } else {
-        return KeyOf<KeyForm>(records_[position].name, name);
+        return KeyOf<KeyForm>(stored, name);
       }
     };
   }
@@ -286,34 +322,25 @@ class IndexedRecords {
   // HasKey, noting a name of the key spelt otherwise as the record's last spelling.
   auto HasKeyNoting() {
     return [this](std::size_t position, std::string_view name) {
+      const std::string_view stored = records_[position].name;
       if constexpr (KeyForm::kRewrites) {
-        const KeySpan span = key_spans_[position];
-        if (span.length != name.size()) return false;
-        char* const key = key_text_.data() + span.offset;
-        if (KeyOf<NameIsKey>(std::string_view(key + span.length, span.length), name)) return true;
-        if (!KeyOf<KeyForm>(std::string_view(key, span.length), name)) return false;
-        std::memcpy(key + span.length, name.data(), span.length);
+        if (stored.size() != name.size()) return false;
+        if (KeyOf<NameIsKey>(std::string_view(stored.data() + stored.size(), stored.size()), name)) return true;
+        if (!KeyOf<KeyForm>(stored, name)) return false;
+        std::memcpy(LastSpelling(position), name.data(), name.size());
         return true;
       } else {
-        return KeyOf<KeyForm>(records_[position].name, name);
+        return KeyOf<KeyForm>(stored, name);
       }
     };
   }
 
   auto KeyAt() const {
-    return [this](std::size_t position) {
-      if constexpr (KeyForm::kRewrites) {
-        const KeySpan span = key_spans_[position];
-        return std::string_view(key_text_.data() + span.offset, span.length);
-      } else {
-        return std::string_view(records_[position].name);
-      }
-    };
+    return [this](std::size_t position) { return records_[position].name; };
   }
 
   std::vector<Record> records_;
-  std::vector<KeySpan> key_spans_;  // for rewriting key forms: one per record, in its place
-  std::string key_text_;            // the rewritten keys one after another, each with its last spelling
+  TextStore texts_;  // the records' names, each with its last spelling for a rewriting form
   NameIndex<KeyForm> index_;
 };
 

@@ -64,7 +64,7 @@ TEST(NameIndexTest, AreaNamesAreOneWhateverTheCaseOfTheirLetters) {
   }
   ASSERT_EQ(areas.count(), first.size());
   for (const auto& [folded, position] : first) {
-    EXPECT_EQ(Folded(areas[position].name), folded) << Shown(folded);
+    EXPECT_EQ(Folded(std::string(areas[position].name)), folded) << Shown(folded);
   }
   for (const std::string& name : names) {
     // Found by any spelling, each lookup noting its own as the last one, and by a lookup
