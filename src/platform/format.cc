@@ -94,37 +94,41 @@ void AppendNumber(std::string& out, const Directive& directive, const FormatArg&
   out += large;
 }
 
-// The reports' own conversions, "%lu" and "%.1f" among them: integers without precision
-// and fixed-point numbers with one, padded at most with blanks. std::to_chars writes the
-// same characters as printf (for a fixed precision the exactly rounded digits) without
-// building a format and parsing it again, for every cell of every table. False for any
-// other conversion, which the C library then writes.
+// The reports' own conversions, "%lu", "%.1f" and "%+.1f" among them: integers without
+// precision and fixed-point numbers with one, signed or not, padded at most with blanks.
+// std::to_chars writes the same characters as printf (for a fixed precision the exactly
+// rounded digits, and the minus of a negative zero) without building a format and
+// parsing it again, for every cell of every table; the '+' of a number not negative is
+// put before them here. False for any other conversion, which the C library then writes.
 bool AppendPlainNumber(std::string& out, const Directive& directive, const FormatArg& arg) {
-  if (!directive.flags.empty() && directive.flags != "-") return false;
+  if (directive.flags.find_first_not_of("-+") != std::string::npos) return false;
+  const bool plus = directive.flags.find('+') != std::string::npos;
   char buffer[64];
+  char* const digits = buffer + 1;  // room for the '+'
   std::to_chars_result result{};
   switch (directive.conversion) {
     case 'd':
     case 'i':
       if (directive.precision >= 0) return false;
-      result = std::to_chars(std::begin(buffer), std::end(buffer), arg.AsSigned());
+      result = std::to_chars(digits, std::end(buffer), arg.AsSigned());
       break;
     case 'u':
-      if (directive.precision >= 0) return false;
-      result = std::to_chars(std::begin(buffer), std::end(buffer), arg.AsUnsigned());
+      if (directive.precision >= 0 || plus) return false;
+      result = std::to_chars(digits, std::end(buffer), arg.AsUnsigned());
       break;
     case 'f': {
       // Bounded so that the digits always fit; infinities and NaNs go the long way.
       const double value = arg.AsDouble();
       if (directive.precision < 0 || directive.precision > 20 || !(std::fabs(value) < 1e20)) return false;
-      result =
-          std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed, directive.precision);
+      result = std::to_chars(digits, std::end(buffer), value, std::chars_format::fixed, directive.precision);
       break;
     }
     default: return false;
   }
   if (result.ec != std::errc()) return false;
-  Pad(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), directive);
+  char* first = digits;
+  if (plus && *digits != '-') *--first = '+';
+  Pad(out, std::string_view(first, static_cast<std::size_t>(result.ptr - first)), directive);
   return true;
 }
 
