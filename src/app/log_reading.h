@@ -76,34 +76,42 @@ struct BothWindows {
   void Met(AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
     const std::size_t at = areas.PositionOf(*line.area);
     if (at >= area_met.size()) [[unlikely]]
-      area_met.resize(at + 1);
+      KeepFor(areas, &area_met);
     if ((windows & ~area_met[at]) != 0) [[unlikely]]
       MetFirst(at, windows, &area_met, &period_areas, &compared_areas);
     if ((windows & kInCompared) == 0) return;
-    ComparedAreaFigures& compared = areas.KeepComparedOf(*line.area);
+    ComparedAreaFigures& compared = areas.KeptComparedAt(at);
     compared.imported += line.figures.imported;
     compared.exported += line.figures.exported;
     compared.dupes += line.figures.dupes;
     compared.last = std::max(compared.last, stamp);
     compared_bytes += line.figures.imported_bytes;
-    if ((windows & kInPeriod) == 0) areas.TakeBack(*line.area, line.figures);
+    if ((windows & kInPeriod) == 0) areas.TakeBack(at, line.figures);
   }
 
   void Met(LinkSet& links, const LinkLine& line, unsigned windows) {
     const std::size_t at = links.PositionOf(*line.link);
     if (at >= link_met.size()) [[unlikely]]
-      link_met.resize(at + 1);
+      KeepFor(links, &link_met);
     if ((windows & ~link_met[at]) != 0) [[unlikely]]
       MetFirst(at, windows, &link_met, &period_links, &compared_links);
     if ((windows & kInCompared) == 0) return;
-    ComparedLinkFigures& compared = links.KeepComparedOf(*line.link);
+    ComparedLinkFigures& compared = links.KeptComparedAt(at);
     const auto received = static_cast<double>(line.received);
     const auto sent = static_cast<double>(line.sent);
     compared.received += received;
     compared.sent += sent;
     compared.requests += line.requests;
     compared_bytes += received + sent;
-    if ((windows & kInPeriod) == 0) links.TakeBack(*line.link, received, sent, line.requests);
+    if ((windows & kInPeriod) == 0) links.TakeBack(at, received, sent, line.requests);
+  }
+
+  // Room in the set's compared figures and in `met` for every record of the set, so that
+  // Met looks neither up for the record met.
+  template <typename Set>
+  [[gnu::noinline]] static void KeepFor(Set& set, std::vector<std::uint8_t>* met) {
+    set.KeepComparedOf(set[set.count() - 1]);
+    met->resize(set.count());
   }
 
   // A record at position `at` met by a window for the first time: listed for it.

@@ -108,8 +108,8 @@ class AreaSet {
   void TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions);
   // Takes back what Accumulate added to an area: the figures of a line of the compared
   // window alone, which are kept beside the record instead.
-  void TakeBack(const AreaRecord& area, const TrafficFigures& figures) {
-    AreaRecord& mine = records_.FiguresAt(PositionOf(area));
+  void TakeBack(std::size_t position, const TrafficFigures& figures) {
+    AreaRecord& mine = records_.FiguresAt(position);
     mine.imported -= figures.imported;  // unsigned: wraps back
     mine.imported_bytes -= figures.imported_bytes;
     mine.exported -= figures.exported;
@@ -125,6 +125,8 @@ class AreaSet {
     if (index >= compared_.size()) compared_.resize(count());
     return compared_[index];
   }
+  // The compared figures at a position below the count when they were last kept.
+  ComparedAreaFigures& KeptComparedAt(std::size_t position) { return compared_[position]; }
 
   // For a set that tallies part of a log apart from the run's (a reading thread's): an
   // area new to it takes the flags of the run's area of that name, so that it is known

@@ -59,6 +59,8 @@ class LinkSet {
     if (index >= compared_.size()) compared_.resize(count());
     return compared_[index];
   }
+  // The compared figures at a position below the count when they were last kept.
+  ComparedLinkFigures& KeptComparedAt(std::size_t position) { return compared_[position]; }
 
   // For a set that tallies both windows at once (a reading thread's, its records met in
   // either): adds the figures of its records at the given positions, in that order, as
@@ -68,8 +70,8 @@ class LinkSet {
   void TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions);
   // Takes back what Accumulate added to a link: the figures of a line of the compared
   // window alone, which are kept beside the record instead.
-  void TakeBack(const LinkRecord& link, double received, double sent, std::uint32_t requests) {
-    LinkRecord& mine = records_.FiguresAt(PositionOf(link));
+  void TakeBack(std::size_t position, double received, double sent, std::uint32_t requests) {
+    LinkRecord& mine = records_.FiguresAt(position);
     mine.bytes_received -= received;
     mine.bytes_sent -= sent;
     mine.areafix_requests -= requests;  // unsigned: wraps back

@@ -2,8 +2,14 @@
 // of FidoNet addresses.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "stats/fido_address.h"
 #include "stats/link_parser.h"
@@ -131,6 +137,29 @@ TEST(FidoAddressTest, NumericPartByPartOrder) {
   // Parts far apart give the right sign, not an overflowed difference.
   EXPECT_LT(CompareAddresses("-2147483648:0/0.0", "2147483647:0/0.0"), 0);
   EXPECT_GT(CompareAddresses("2147483647:0/0.0", "-2147483648:0/0.0"), 0);
+}
+
+TEST(FidoAddressTest, PartsAreWhatScanfReadsOnRandomTexts) {
+  // Texts made of numbers (with leading zeros, signs, blanks and hex among them),
+  // separators in and out of place and other characters after.
+  std::mt19937 random(20261213);
+  const char* const pieces[] = {":", "/", ".", "@fidonet", " ", "-", "+", "0x1f", "0", "x", ""};
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int part = 0, parts = static_cast<int>(random() % 9); part < parts; ++part) {
+      if (random() % 3 != 0) {
+        const int digits = 1 + static_cast<int>(random() % 9);
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + (d == 0 && random() % 4 != 0 ? 1 + random() % 9 : random() % 10));
+      } else {
+        text += pieces[random() % std::size(pieces)];
+      }
+      if (random() % 4 != 0) text += ":/."[part % 3];
+    }
+    int expected[4] = {0, 0, 0, 0};
+    std::sscanf(text.c_str(), "%i:%i/%i.%i", &expected[0], &expected[1], &expected[2], &expected[3]);
+    const std::array<std::int32_t, 4> parts = AddressParts(text);
+    ASSERT_EQ(std::vector<int>(parts.begin(), parts.end()), std::vector<int>(expected, expected + 4)) << text;
+  }
 }
 
 }  // namespace
