@@ -117,7 +117,7 @@ class ChunkReader {
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
         return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, job.limit,
-                                   [&](std::string_view piece, bool has_nul) { take(piece, has_nul, &text); });
+                                   [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) { take(piece, has_nul, &text); });
       });
       if (part.times) part.times->Flush();
     }
@@ -266,7 +266,11 @@ ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::ui
       part->times.emplace(tally.times->EmptyCopy());
       part->areas.TakeFlagsFrom(tally.areas);
     }
-    if (tally.compared != nullptr) part->both.emplace();
+    if (tally.compared != nullptr) {
+      part->both.emplace();
+      part->areas.KeepCompared();
+      part->links.KeepCompared();
+    }
     return part;
   };
   parts.push_back(new_part());

@@ -57,13 +57,11 @@ struct ComparedSets {
 
 // A reading thread's tally of both windows in one area and one link set, which parses
 // a line once whatever windows hold it: a record's own figures are this period's, its
-// compared figures are kept beside it (KeepComparedOf), and a record met only in the
-// compared window has none of its own. Which window met each record first is kept here,
-// so that the run's sets can be made in the order the period alone makes them (the
-// compared window met first or not), the compared window's records after them.
+// compared figures are kept in it (the sets KeepCompared), and a record met only in the
+// compared window has none of its own. Which window met each record first is listed
+// here, so that the run's sets can be made in the order the period alone makes them
+// (the compared window met first or not), the compared window's records after them.
 struct BothWindows {
-  std::vector<std::uint8_t> area_met;  // by record position: kInPeriod and kInCompared bits
-  std::vector<std::uint8_t> link_met;
   // Record positions in the order each window first met them.
   std::vector<std::uint32_t> period_areas;
   std::vector<std::uint32_t> compared_areas;
@@ -73,54 +71,56 @@ struct BothWindows {
   // and back stayed exact while the whole stays below what a double holds exactly.
   double compared_bytes = 0;
 
-  void Met(AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
-    const std::size_t at = areas.PositionOf(*line.area);
-    if (at >= area_met.size()) [[unlikely]]
-      KeepFor(areas, &area_met);
-    if ((windows & ~area_met[at]) != 0) [[unlikely]]
-      MetFirst(at, windows, &area_met, &period_areas, &compared_areas);
+  // An area line that the given windows hold, its figures added to the area: listed if a
+  // window meets the area first, and kept as the compared window's, taken back from the
+  // area's own when this period does not hold it. All in the record just found.
+  void Met(const AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
+    AreaRecord& area = *line.area;
+    ComparedAreaFigures& compared = area.compared;
+    if ((windows & ~compared.windows_met) != 0) [[unlikely]]
+      MetFirst(areas.PositionOf(area), windows, &compared.windows_met, &period_areas, &compared_areas);
     if ((windows & kInCompared) == 0) return;
-    ComparedAreaFigures& compared = areas.KeptComparedAt(at);
-    compared.imported += line.figures.imported;
-    compared.exported += line.figures.exported;
-    compared.dupes += line.figures.dupes;
+    const TrafficFigures& figures = line.figures;
+    compared.imported += figures.imported;
+    compared.exported += figures.exported;
+    compared.dupes += figures.dupes;
     compared.last = std::max(compared.last, stamp);
-    compared_bytes += line.figures.imported_bytes;
-    if ((windows & kInPeriod) == 0) areas.TakeBack(at, line.figures);
+    compared_bytes += figures.imported_bytes;
+    if ((windows & kInPeriod) == 0) {
+      area.imported -= figures.imported;  // unsigned: wraps back
+      area.imported_bytes -= figures.imported_bytes;
+      area.exported -= figures.exported;
+      area.dupes -= figures.dupes;
+    }
   }
 
-  void Met(LinkSet& links, const LinkLine& line, unsigned windows) {
-    const std::size_t at = links.PositionOf(*line.link);
-    if (at >= link_met.size()) [[unlikely]]
-      KeepFor(links, &link_met);
-    if ((windows & ~link_met[at]) != 0) [[unlikely]]
-      MetFirst(at, windows, &link_met, &period_links, &compared_links);
+  // The same for a link line.
+  void Met(const LinkSet& links, const LinkLine& line, unsigned windows) {
+    LinkRecord& link = *line.link;
+    ComparedLinkFigures& compared = link.compared;
+    if ((windows & ~compared.windows_met) != 0) [[unlikely]]
+      MetFirst(links.PositionOf(link), windows, &compared.windows_met, &period_links, &compared_links);
     if ((windows & kInCompared) == 0) return;
-    ComparedLinkFigures& compared = links.KeptComparedAt(at);
     const auto received = static_cast<double>(line.received);
     const auto sent = static_cast<double>(line.sent);
     compared.received += received;
     compared.sent += sent;
     compared.requests += line.requests;
     compared_bytes += received + sent;
-    if ((windows & kInPeriod) == 0) links.TakeBack(at, received, sent, line.requests);
-  }
-
-  // Room in the set's compared figures and in `met` for every record of the set, so that
-  // Met looks neither up for the record met.
-  template <typename Set>
-  [[gnu::noinline]] static void KeepFor(Set& set, std::vector<std::uint8_t>* met) {
-    set.KeepComparedOf(set[set.count() - 1]);
-    met->resize(set.count());
+    if ((windows & kInPeriod) == 0) {
+      link.bytes_received -= received;
+      link.bytes_sent -= sent;
+      link.areafix_requests -= line.requests;  // unsigned: wraps back
+    }
   }
 
   // A record at position `at` met by a window for the first time: listed for it.
-  static void MetFirst(std::size_t at, unsigned windows, std::vector<std::uint8_t>* met,
-                       std::vector<std::uint32_t>* period_order, std::vector<std::uint32_t>* compared_order) {
-    const unsigned fresh = windows & ~(*met)[at];
+  static void MetFirst(std::size_t at, unsigned windows, std::uint8_t* met, std::vector<std::uint32_t>* period_order,
+                       std::vector<std::uint32_t>* compared_order) {
+    const unsigned fresh = windows & ~unsigned{*met};
     if ((fresh & kInPeriod) != 0) period_order->push_back(static_cast<std::uint32_t>(at));
     if ((fresh & kInCompared) != 0) compared_order->push_back(static_cast<std::uint32_t>(at));
-    (*met)[at] = static_cast<std::uint8_t>((*met)[at] | windows);
+    *met = static_cast<std::uint8_t>(*met | windows);
   }
 };
 
@@ -216,7 +216,8 @@ struct LogTally {
   void TakeCompared(std::string_view text) {
     AreaLine area_line;
     if (ParseAreaLine(compared->areas, text, &area_line)) {
-      std::int64_t& last = compared->areas.KeepComparedOf(*area_line.area).last;
+      compared->areas.KeepCompared();
+      std::int64_t& last = area_line.area->compared.last;
       last = std::max(last, period.last_stamp_local());
       return;
     }
@@ -249,8 +250,17 @@ struct LogTally {
   // the caller's, they would leave the compiler less room to inline the others.
   template <typename Read>
   [[gnu::noinline]] auto WithTakeBeside(Read& read) {
-    if (times != nullptr) return read(TakeOf<true, Comparing::kBeside>());
-    return read(TakeOf<false, Comparing::kBeside>());
+    if (times != nullptr) return read(TakeBesideOf<true>());
+    return read(TakeBesideOf<false>());
+  }
+
+  // TakeOf for sets that keep both windows, inline in the reading loop as the others
+  // are: left to itself, the compiler calls it for every line.
+  template <bool kTimed>
+  auto TakeBesideOf() {
+    return [this](std::string_view& line, bool has_nul, std::string_view* text) __attribute__((always_inline)) {
+      return Take<kTimed, Comparing::kBeside>(line, has_nul, text);
+    };
   }
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the

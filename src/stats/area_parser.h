@@ -10,9 +10,10 @@
 
 namespace kestrum {
 
-// What an area line added, and to which area.
+// What an area line added, and to which area (whose compared figures a set that tallies
+// both windows then takes the line's into).
 struct AreaLine {
-  const AreaRecord* area = nullptr;
+  AreaRecord* area = nullptr;
   TrafficFigures figures;
 };
 
@@ -22,7 +23,7 @@ bool ParseAreaLineAfterTag(AreaSet& areas, std::string_view text, std::size_t ta
 // The text of a log line after its time stamp, newline included. Answers true when it
 // was an area line and its figures were added, which *line (unless null) then tells.
 // Inline: every line inside the period comes here, and most are declined at once.
-inline bool ParseAreaLine(AreaSet& areas, std::string_view text, AreaLine* line) {
+[[gnu::always_inline]] inline bool ParseAreaLine(AreaSet& areas, std::string_view text, AreaLine* line) {
   // Every form starts with the tag at the very first character, and a colon right after
   // it. A tag is never longer than kMaxAreaTag: the search for its end need go no further.
   const std::size_t tag_length = FindTagEnd(text.substr(0, kMaxAreaTag + 1));

@@ -58,9 +58,10 @@ void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t t
     area.imported_bytes += figures.imported_bytes;
     area.exported += figures.exported;
     area.dupes += figures.dupes;
-    if (i < part.compared_.size()) {
-      ComparedAreaFigures& mine = KeepComparedOf(area);
-      mine.last = std::max(mine.last, part.compared_[i].last);
+    if (part.compared_kept_) {
+      compared_kept_ = true;
+      ComparedAreaFigures& mine = records_.FiguresAt(PositionOf(area)).compared;
+      mine.last = std::max(mine.last, figures.compared.last);
     }
   }
 }
@@ -71,7 +72,8 @@ ComparedAreaFigures& AreaSet::FindOrAddCompared(std::string_view name) {
     area = &Add(name);
     area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
   }
-  return KeepComparedOf(*area);
+  compared_kept_ = true;
+  return records_.FiguresAt(PositionOf(*area)).compared;
 }
 
 void AreaSet::TakeCompared(const AreaSet& compared) {
@@ -81,9 +83,9 @@ void AreaSet::TakeCompared(const AreaSet& compared) {
     mine.imported += figures.imported;
     mine.exported += figures.exported;
     mine.dupes += figures.dupes;
-    if (i < compared.compared_.size()) mine.last = std::max(mine.last, compared.compared_[i].last);
+    if (compared.compared_kept_) mine.last = std::max(mine.last, figures.compared.last);
   }
-  compared_.resize(count());  // every record has compared figures, those without any too
+  compared_kept_ = true;  // every record has compared figures, those without any too
 }
 
 void AreaSet::AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions) {
@@ -99,18 +101,13 @@ void AreaSet::AccumulateRecords(const AreaSet& part, std::span<const std::uint32
 
 void AreaSet::TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions) {
   for (const std::uint32_t i : positions) {
-    const ComparedAreaFigures& figures = part.compared_[i];
+    const ComparedAreaFigures& figures = part[i].compared;
     ComparedAreaFigures& mine = FindOrAddCompared(part[i].name);
     mine.imported += figures.imported;
     mine.exported += figures.exported;
     mine.dupes += figures.dupes;
     mine.last = std::max(mine.last, figures.last);
   }
-}
-
-const ComparedAreaFigures* AreaSet::ComparedOf(const AreaRecord& area) const {
-  const auto index = static_cast<std::size_t>(&area - &records_[0]);
-  return index < compared_.size() ? &compared_[index] : nullptr;
 }
 
 const char* HandleEchoArea(AreaSet& areas, std::string_view value) {

@@ -51,8 +51,21 @@ struct TrafficFigures {
   }
 };
 
-// The 32-bit fields stand together, so that no padding comes between them.
-// The name is a view of the text its set keeps.
+// What the compared window's area lines added to an area, and the local time
+// (CivilSeconds) of the stamp of the area's latest area line there. In a set that tallies
+// both windows at once (a reading thread's), which windows' lines have met the area.
+struct ComparedAreaFigures {
+  std::uint32_t imported = 0;
+  std::uint32_t exported = 0;
+  std::uint32_t dupes = 0;
+  std::uint8_t windows_met = 0;  // WindowBits
+  std::int64_t last = kNoStamp;
+};
+
+// The 32-bit fields stand together, so that no padding comes between them. The name is
+// a view of the text its set keeps. The compared figures are in the record, beside the
+// figures a line adds, so that a line of either window finds both at once; they count
+// only once the set keeps them (AreaSet::ComparedOf).
 struct AreaRecord {
   std::string_view name;
   std::uint32_t imported = 0;  // messages; counters wrap modulo 2^32
@@ -60,16 +73,7 @@ struct AreaRecord {
   std::uint32_t dupes = 0;
   std::uint32_t flags = 0;
   double imported_bytes = 0.0;
-};
-
-// What the compared window's area lines added to an area, kept beside a set's records
-// only once the run compares, so that a run that does not keeps records as small: and
-// the local time (CivilSeconds) of the stamp of the area's latest area line there.
-struct ComparedAreaFigures {
-  std::uint32_t imported = 0;
-  std::uint32_t exported = 0;
-  std::uint32_t dupes = 0;
-  std::int64_t last = kNoStamp;
+  ComparedAreaFigures compared;
 };
 
 class AreaSet {
@@ -106,27 +110,15 @@ class AreaSet {
   // given positions as TakeCompared takes a compared set's records.
   void AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions);
   void TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions);
-  // Takes back what Accumulate added to an area: the figures of a line of the compared
-  // window alone, which are kept beside the record instead.
-  void TakeBack(std::size_t position, const TrafficFigures& figures) {
-    AreaRecord& mine = records_.FiguresAt(position);
-    mine.imported -= figures.imported;  // unsigned: wraps back
-    mine.imported_bytes -= figures.imported_bytes;
-    mine.exported -= figures.exported;
-    mine.dupes -= figures.dupes;
-  }
   std::size_t PositionOf(const AreaRecord& area) const { return static_cast<std::size_t>(&area - &records_[0]); }
 
-  // The compared figures kept beside a record of this set; nullptr while none are kept.
-  const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const;
-  // The same, kept from now on for every record of the set.
-  ComparedAreaFigures& KeepComparedOf(const AreaRecord& area) {
-    const std::size_t index = PositionOf(area);
-    if (index >= compared_.size()) compared_.resize(count());
-    return compared_[index];
+  // The compared figures of a record of this set; nullptr while the set keeps none.
+  const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const {
+    return compared_kept_ ? &area.compared : nullptr;
   }
-  // The compared figures at a position below the count when they were last kept.
-  ComparedAreaFigures& KeptComparedAt(std::size_t position) { return compared_[position]; }
+  // From now on the set keeps compared figures, for every record: a set that tallies
+  // both windows adds to them where its lines are read (AreaLine::area).
+  void KeepCompared() { compared_kept_ = true; }
 
   // For a set that tallies part of a log apart from the run's (a reading thread's): an
   // area new to it takes the flags of the run's area of that name, so that it is known
@@ -162,7 +154,7 @@ class AreaSet {
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
   const AreaSet* declared_ = nullptr;
-  std::vector<ComparedAreaFigures> compared_;  // by record index; empty unless kept
+  bool compared_kept_ = false;  // whether the records' compared figures count
 };
 
 // The flags of the areas that the area reports never show: ignored ones always, deleted

@@ -60,7 +60,7 @@ bool ParseLinkLineFromWord(LinkSet& links, std::string_view text, LinkLine* line
   std::string_view address;
   if (!ReadAddress(scan, &address)) return false;
   if (text[0] == 'S' && !(scan.Literal(" - ") && scan.Unsigned(&sent))) return false;
-  const LinkRecord& link = links.Accumulate(address, received, sent, requests);
+  LinkRecord& link = links.Accumulate(address, received, sent, requests);
   if (line != nullptr) *line = LinkLine{&link, received, sent, requests};
   return true;
 }

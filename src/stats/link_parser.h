@@ -11,7 +11,7 @@ namespace kestrum {
 
 // What a link line added, and to which link.
 struct LinkLine {
-  const LinkRecord* link = nullptr;
+  LinkRecord* link = nullptr;
   std::uint32_t received = 0;
   std::uint32_t sent = 0;
   std::uint32_t requests = 0;
@@ -25,7 +25,7 @@ bool ParseLinkLineFromWord(LinkSet& links, std::string_view text, LinkLine* line
 // and its figures were added, which *line (unless null) then tells. Each form begins
 // with a word of its own at the very first character: "[Inbound]", "Sent" or "Real".
 // Inline, as most other lines are declined by that first character.
-inline bool ParseLinkLine(LinkSet& links, std::string_view text, LinkLine* line = nullptr) {
+[[gnu::always_inline]] inline bool ParseLinkLine(LinkSet& links, std::string_view text, LinkLine* line = nullptr) {
   if (text.empty() || (text[0] != '[' && text[0] != 'S' && text[0] != 'R')) return false;
   return ParseLinkLineFromWord(links, text, line);
 }

@@ -41,7 +41,8 @@ ComparedLinkFigures& LinkSet::FindOrAddCompared(std::string_view name) {
   LinkRecord* link = Find(name);
   const bool only = link == nullptr;
   if (only) link = &Add(name);
-  ComparedLinkFigures& mine = KeepComparedOf(*link);
+  compared_kept_ = true;
+  ComparedLinkFigures& mine = records_.FiguresAt(PositionOf(*link)).compared;
   mine.only = mine.only || only;
   return mine;
 }
@@ -53,7 +54,7 @@ void LinkSet::TakeCompared(const LinkSet& compared) {
     mine.sent += figures.bytes_sent;
     mine.requests += figures.areafix_requests;
   }
-  compared_.resize(count());
+  compared_kept_ = true;  // every record has compared figures, those without any too
 }
 
 void LinkSet::AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions) {
@@ -69,17 +70,12 @@ void LinkSet::AccumulateRecords(const LinkSet& part, std::span<const std::uint32
 
 void LinkSet::TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions) {
   for (const std::uint32_t i : positions) {
-    const ComparedLinkFigures& figures = part.compared_[i];
+    const ComparedLinkFigures& figures = part[i].compared;
     ComparedLinkFigures& mine = FindOrAddCompared(part[i].name);
     mine.received += figures.received;
     mine.sent += figures.sent;
     mine.requests += figures.requests;
   }
-}
-
-const ComparedLinkFigures* LinkSet::ComparedOf(const LinkRecord& link) const {
-  const auto index = static_cast<std::size_t>(&link - &records_[0]);
-  return index < compared_.size() ? &compared_[index] : nullptr;
 }
 
 const char* HandleIgnoreLink(LinkSet& links, std::string_view value) {

@@ -13,21 +13,25 @@
 
 namespace kestrum {
 
+// What the compared window's link lines added to a link. In a set that tallies both
+// windows at once (a reading thread's), which windows' lines have met the link.
+struct ComparedLinkFigures {
+  double received = 0.0;
+  double sent = 0.0;
+  std::uint32_t requests = 0;
+  bool only = false;             // met only in the compared window: no link of this period
+  std::uint8_t windows_met = 0;  // WindowBits
+};
+
+// The compared figures are in the record, beside the figures a line adds; they count
+// only once the set keeps them (LinkSet::ComparedOf).
 struct LinkRecord {
   std::string_view name;  // the address text exactly as written, kept by its set
   double bytes_received = 0.0;
   double bytes_sent = 0.0;
   std::uint32_t areafix_requests = 0;  // wraps modulo 2^32
   std::int32_t ignored = 0;
-};
-
-// What the compared window's link lines added to a link, kept beside a set's records
-// only once the run compares.
-struct ComparedLinkFigures {
-  double received = 0.0;
-  double sent = 0.0;
-  std::uint32_t requests = 0;
-  bool only = false;  // met only in the compared window: no link of this period
+  ComparedLinkFigures compared;
 };
 
 class LinkSet {
@@ -51,16 +55,13 @@ class LinkSet {
   // Takes the figures of a set that tallied the compared window's lines as the compared
   // figures of its links; a link met only there is appended, its figures marked `only`.
   void TakeCompared(const LinkSet& compared);
-  // The compared figures kept beside a record of this set; nullptr while none are kept.
-  const ComparedLinkFigures* ComparedOf(const LinkRecord& link) const;
-  // The same, kept from now on for every record of the set.
-  ComparedLinkFigures& KeepComparedOf(const LinkRecord& link) {
-    const std::size_t index = PositionOf(link);
-    if (index >= compared_.size()) compared_.resize(count());
-    return compared_[index];
+  // The compared figures of a record of this set; nullptr while the set keeps none.
+  const ComparedLinkFigures* ComparedOf(const LinkRecord& link) const {
+    return compared_kept_ ? &link.compared : nullptr;
   }
-  // The compared figures at a position below the count when they were last kept.
-  ComparedLinkFigures& KeptComparedAt(std::size_t position) { return compared_[position]; }
+  // From now on the set keeps compared figures, for every record: a set that tallies
+  // both windows adds to them where its lines are read (LinkLine::link).
+  void KeepCompared() { compared_kept_ = true; }
 
   // For a set that tallies both windows at once (a reading thread's, its records met in
   // either): adds the figures of its records at the given positions, in that order, as
@@ -68,14 +69,6 @@ class LinkSet {
   // given positions as TakeCompared takes a compared set's records.
   void AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions);
   void TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions);
-  // Takes back what Accumulate added to a link: the figures of a line of the compared
-  // window alone, which are kept beside the record instead.
-  void TakeBack(std::size_t position, double received, double sent, std::uint32_t requests) {
-    LinkRecord& mine = records_.FiguresAt(position);
-    mine.bytes_received -= received;
-    mine.bytes_sent -= sent;
-    mine.areafix_requests -= requests;  // unsigned: wraps back
-  }
   std::size_t PositionOf(const LinkRecord& link) const { return static_cast<std::size_t>(&link - &records_[0]); }
 
   std::size_t count() const { return records_.size(); }
@@ -90,7 +83,7 @@ class LinkSet {
 
   // Addresses are matched by their exact text.
   IndexedRecords<LinkRecord, NameIsKey> records_;
-  std::vector<ComparedLinkFigures> compared_;  // by record index; empty unless kept
+  bool compared_kept_ = false;  // whether the records' compared figures count
 };
 
 // Ignore.Link, given its value text: the whole value is the address; the link is added if
