@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "platform/cp866.h"
 #include "report/box_table.h"
 #include "report/expected_tables.h"
+#include "report/report_layout.h"
 
 namespace kestrum {
 namespace {
@@ -23,6 +27,26 @@ std::string Report(char letter, const AreaSet& areas, std::int32_t show_deleted 
   StringSink console;
   WriteTextReport(*LayOutAreaReport(letter, areas, ReportOptions{show_deleted != 0, show_unknown != 0}), out, console);
   return Cp866ToUtf8(out.text());
+}
+
+TEST(ReportLayoutTest, ChangesAreWrittenAsPrintfWritesThem) {
+  const auto printed = [](double now, double before) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%+.1f", (now - before) * 100.0 / before);
+    return std::string(buffer);
+  };
+  EXPECT_EQ(ChangeText(0, 0), "+0.0");
+  EXPECT_EQ(ChangeText(5, 0), Utf8ToCp866("нов."));
+  EXPECT_EQ(ChangeText(3, 4), "-25.0");
+  EXPECT_EQ(ChangeText(1e9, 1), printed(1e9, 1));
+  EXPECT_EQ(ChangeText(1e300, 1e-300), printed(1e300, 1e-300));  // past the short way
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    // Counters, halfway cases among them, and kilobytes; small falls give "-0.0".
+    const double before = static_cast<double>(1 + random() % (i % 2 == 0 ? 4000 : 4000000000ULL));
+    const double now = i % 3 == 0 ? before - static_cast<double>(random() % 3) : static_cast<double>(random() % 9000);
+    ASSERT_EQ(ChangeText(now, before), printed(now, before)) << now << " " << before;
+  }
 }
 
 TEST(AreaReportsTest, DupesTable) {
