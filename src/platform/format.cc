@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 
@@ -94,6 +95,42 @@ void AppendNumber(std::string& out, const Directive& directive, const FormatArg&
   out += large;
 }
 
+// The fixed-point digits of a value of few binary digits after the point (at most
+// kFractionBits) and below 2^31, with at most three decimals: written exactly, rounded
+// half to even as printf rounds the exact value, by integer arithmetic. Kilobytes are
+// bytes / 1024, and most numbers of a report are such values; to_chars takes several
+// times as long for each. ptr is nullptr for any other value (to_chars then writes it).
+// `out` has room for 16 characters.
+std::to_chars_result FewBitsFixed(char* out, double value, int precision) {
+  constexpr int kFractionBits = 20;
+  constexpr double kScale = 1 << kFractionBits;
+  const double magnitude = std::fabs(value);
+  if (precision < 0 || precision > 3 || !(magnitude < 2147483648.0)) return {nullptr, std::errc()};
+  const double scaled = magnitude * kScale;  // exact: a power of two
+  if (scaled != std::floor(scaled)) return {nullptr, std::errc()};
+  std::uint64_t power = 1;
+  for (int i = 0; i < precision; ++i) power *= 10;
+  // magnitude * 10^precision = units / 2^kFractionBits, below 2^61.
+  const std::uint64_t units = static_cast<std::uint64_t>(scaled) * power;
+  std::uint64_t rounded = units >> kFractionBits;
+  const std::uint64_t rest = units & ((std::uint64_t{1} << kFractionBits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (kFractionBits - 1);
+  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  char* at = out;
+  if (std::signbit(value)) *at++ = '-';
+  at = std::to_chars(at, out + 16, rounded / power).ptr;
+  if (precision > 0) {
+    *at++ = '.';
+    std::uint64_t fraction = rounded % power;
+    for (int i = precision - 1; i >= 0; --i) {
+      at[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    at += precision;
+  }
+  return {at, std::errc()};
+}
+
 // The reports' own conversions, "%lu", "%.1f" and "%+.1f" among them: integers without
 // precision and fixed-point numbers with one, signed or not, padded at most with blanks.
 // std::to_chars writes the same characters as printf (for a fixed precision the exactly
@@ -120,7 +157,10 @@ bool AppendPlainNumber(std::string& out, const Directive& directive, const Forma
       // Bounded so that the digits always fit; infinities and NaNs go the long way.
       const double value = arg.AsDouble();
       if (directive.precision < 0 || directive.precision > 20 || !(std::fabs(value) < 1e20)) return false;
-      result = std::to_chars(digits, std::end(buffer), value, std::chars_format::fixed, directive.precision);
+      result = FewBitsFixed(digits, value, directive.precision);
+      if (result.ptr == nullptr) {
+        result = std::to_chars(digits, std::end(buffer), value, std::chars_format::fixed, directive.precision);
+      }
       break;
     }
     default: return false;

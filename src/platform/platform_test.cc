@@ -90,7 +90,9 @@ TEST(FormatTest, NumbersComeOutAsPrintfWritesThem) {
                                  0.35,      0.45,       2.5,       -2.5,
                                  0.125,     1e19,       -1e19,     99999999999999999999.0,
                                  1e20,      -1e20,      1e300,     5e-324,
-                                 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0, 4294967295.0 / 1024};
+                                 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0, 4294967295.0 / 1024,
+                                 0.5,       1.5,        -1.5,      2147483647.5,
+                                 -0.03125,  0.96875,    9.96875,   2147483648.0};
   for (int i = 0; i < 3000; ++i) {
     doubles.push_back(static_cast<double>(random() % 100000000) / 1024);      // kilobytes
     doubles.push_back(static_cast<double>(random() % 2000001) / 20 - 50000);  // halfway cases
