@@ -44,13 +44,7 @@ double FormatArg::AsDouble() const {
 
 namespace {
 
-struct Directive {
-  std::string flags;
-  bool left = false;
-  int width = -1;
-  int precision = -1;
-  char conversion = 0;
-};
+using Directive = FormatDirective;
 
 void Pad(std::string& out, std::string_view body, const Directive& directive) {
   const int padding =
@@ -219,27 +213,49 @@ void AppendArg(std::string& out, const Directive& directive, const FormatArg& ar
 
 }  // namespace
 
-void AppendFormat(std::string& out, std::string_view format, std::span<const FormatArg> args) {
-  auto next = args.begin();
+ParsedFormat::ParsedFormat(std::string_view format) {
   std::size_t i = 0;
+  std::size_t literal = 0;  // where the literal text under way began
+  const auto end_literal = [&](std::size_t end) {
+    if (end > literal) pieces_.push_back(Piece{format.substr(literal, end - literal), {}, false});
+  };
   while (i < format.size()) {
-    const char c = format[i++];
-    if (c != '%') {
-      out.push_back(c);
-      continue;
-    }
-    if (i < format.size() && format[i] == '%') {
-      out.push_back('%');
+    if (format[i] != '%') {
       ++i;
       continue;
     }
+    end_literal(i);
+    ++i;
+    if (i < format.size() && format[i] == '%') {
+      literal = i++;  // the second '%' starts the next literal text
+      continue;
+    }
     Directive directive;
-    if (!ReadDirective(format, i, &directive)) break;
-    // An unknown conversion, or one past the last argument, prints nothing.
+    if (!ReadDirective(format, i, &directive)) {
+      literal = format.size();
+      break;
+    }
+    literal = i;
+    // An unknown conversion prints nothing and takes no argument.
     if (std::string_view("diuxXocsfFeEgG").find(directive.conversion) == std::string_view::npos) continue;
-    if (next == args.end()) continue;
-    AppendArg(out, directive, *next++);
+    pieces_.push_back(Piece{{}, std::move(directive), true});
   }
+  end_literal(format.size());
+}
+
+void ParsedFormat::Append(std::string& out, std::span<const FormatArg> args) const {
+  auto next = args.begin();
+  for (const Piece& piece : pieces_) {
+    if (!piece.takes_arg) {
+      out.append(piece.literal);
+    } else if (next != args.end()) {  // one past the last argument prints nothing
+      AppendArg(out, piece.directive, *next++);
+    }
+  }
+}
+
+void AppendFormat(std::string& out, std::string_view format, std::span<const FormatArg> args) {
+  ParsedFormat(format).Append(out, args);
 }
 
 }  // namespace kestrum

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sink.h"
 
@@ -45,6 +46,33 @@ class FormatArg {
   double double_ = 0.0;
   char char_ = 0;
   std::string_view text_;
+};
+
+// One conversion of a format: its flags, width and precision (-1 when not given).
+struct FormatDirective {
+  std::string flags;
+  bool left = false;
+  int width = -1;
+  int precision = -1;
+  char conversion = 0;
+};
+
+// A format read once, to write many texts by it (a report's rows): the same texts as
+// AppendFormat writes, without reading the format again for each.
+class ParsedFormat {
+ public:
+  explicit ParsedFormat(std::string_view format);
+  // Appends the formatted text to out.
+  void Append(std::string& out, std::span<const FormatArg> args) const;
+
+ private:
+  // Literal text, or a conversion that takes the next argument.
+  struct Piece {
+    std::string_view literal;  // a view of the format, which must outlive this
+    FormatDirective directive;
+    bool takes_arg = false;
+  };
+  std::vector<Piece> pieces_;
 };
 
 // Appends the formatted text to out.

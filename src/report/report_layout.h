@@ -355,10 +355,11 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
   std::vector<FormatArg> args;
   layout_detail::ArgTexts texts;
   std::string text;
+  const ParsedFormat row_format(layout.row.format);
   for (const Record* record : records) {
     layout_detail::RowArgs<Family>(layout, *record, sums, &texts, &args);
     text.clear();
-    AppendFormat(text, layout.row.format, args);
+    row_format.Append(text, args);
     table.AddRow(text, bars ? layout.key.Of(*record) : 0.0);
   }
   text.clear();
