@@ -132,8 +132,8 @@ std::to_chars_result FewBitsFixed(char* out, double value, int precision) {
 // parsing it again, for every cell of every table; the '+' of a number not negative is
 // put before them here. False for any other conversion, which the C library then writes.
 bool AppendPlainNumber(std::string& out, const Directive& directive, const FormatArg& arg) {
-  if (directive.flags.find_first_not_of("-+") != std::string::npos) return false;
-  const bool plus = directive.flags.find('+') != std::string::npos;
+  if (!directive.plain_flags) return false;
+  const bool plus = directive.plus;
   char buffer[64];
   char* const digits = buffer + 1;  // room for the '+'
   std::to_chars_result result{};
@@ -182,6 +182,8 @@ int ReadCount(std::string_view format, std::size_t& i) {
 bool ReadDirective(std::string_view format, std::size_t& i, Directive* directive) {
   while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) {
     if (format[i] == '-') directive->left = true;
+    if (format[i] == '+') directive->plus = true;
+    if (format[i] != '-' && format[i] != '+') directive->plain_flags = false;
     directive->flags.push_back(format[i++]);
   }
   if (i < format.size() && IsDigit(format[i])) directive->width = ReadCount(format, i);

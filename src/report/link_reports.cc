@@ -1,5 +1,8 @@
 #include "report/link_reports.h"
 
+#include <array>
+#include <cstdint>
+
 #include "platform/cp866.h"
 #include "report/report_layout.h"
 #include "stats/fido_address.h"
@@ -47,6 +50,7 @@ struct LinkComparison {
   std::uint32_t requests_before = 0;
   double received_before = 0.0;
   double sent_before = 0.0;
+  std::array<std::int32_t, 4> address{};  // the name's parts, read once for the sort
 };
 
 constexpr Figure<LinkComparison> kReceivedNow{nullptr, &LinkComparison::received};
@@ -108,9 +112,7 @@ struct ComparisonFamily {
   static char Flag(const LinkComparison& link) {
     return link.received_before != 0.0 && link.received == 0.0 ? '!' : ' ';
   }
-  static bool NameBefore(const LinkComparison& a, const LinkComparison& b) {
-    return CompareAddresses(b.name, a.name) > 0;
-  }
+  static bool NameBefore(const LinkComparison& a, const LinkComparison& b) { return a.address < b.address; }
 
   std::vector<LinkComparison> rows;
 };
@@ -120,6 +122,7 @@ ComparisonFamily ComparisonsOf(const LinkSet& links) {
   for (const LinkRecord& link : links) {
     if (link.ignored != 0) continue;
     LinkComparison row{link.name, link.bytes_received, link.bytes_sent, link.areafix_requests};
+    row.address = AddressParts(link.name);
     if (const ComparedLinkFigures* before = links.ComparedOf(link)) {
       row.requests_before = before->requests;
       row.received_before = before->received;
