@@ -89,36 +89,39 @@ void AppendNumber(std::string& out, const Directive& directive, const FormatArg&
   out += large;
 }
 
-// The fixed-point digits of a value of few binary digits after the point (at most
-// kFractionBits) and below 2^31, with at most three decimals: written exactly, rounded
-// half to even as printf rounds the exact value, by integer arithmetic. Kilobytes are
-// bytes / 1024, and most numbers of a report are such values; to_chars takes several
-// times as long for each. ptr is nullptr for any other value (to_chars then writes it).
-// `out` has room for 16 characters.
-std::to_chars_result FewBitsFixed(char* out, double value, int precision) {
-  constexpr int kFractionBits = 20;
-  constexpr double kScale = 1 << kFractionBits;
+// The fixed-point digits of a value below 2^31 with at most three decimals, as printf
+// writes them: the exact value of the double, rounded half to even, by integer
+// arithmetic. Every number of a report is such a value, and to_chars takes several times
+// as long for each. ptr is nullptr for any other value (to_chars then writes it). `out`
+// has room for 16 characters.
+std::to_chars_result SmallFixed(char* out, double value, int precision) {
   const double magnitude = std::fabs(value);
   if (precision < 0 || precision > 3 || !(magnitude < 2147483648.0)) return {nullptr, std::errc()};
-  const double scaled = magnitude * kScale;  // exact: a power of two
-  if (scaled != std::floor(scaled)) return {nullptr, std::errc()};
   std::uint64_t power = 1;
   for (int i = 0; i < precision; ++i) power *= 10;
-  // magnitude * 10^precision = units / 2^kFractionBits, below 2^61.
-  const std::uint64_t units = static_cast<std::uint64_t>(scaled) * power;
-  std::uint64_t rounded = units >> kFractionBits;
-  const std::uint64_t rest = units & ((std::uint64_t{1} << kFractionBits) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (kFractionBits - 1);
-  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  // magnitude = mantissa * 2^-shift exactly, the mantissa a whole number below 2^53, so
+  // magnitude * 10^precision = mantissa * 10^precision / 2^shift, the product below 2^63.
+  int exponent = 0;
+  const double fraction = std::frexp(magnitude, &exponent);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;  // more than 22: the magnitude is below 2^31
+  std::uint64_t rounded = 0;
+  if (shift < 64) {
+    const std::uint64_t units = mantissa * power;
+    rounded = units >> shift;
+    const std::uint64_t rest = units & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  }  // else below 2^-11, times at most 1000: less than half a unit, which rounds to 0
   char* at = out;
   if (std::signbit(value)) *at++ = '-';
   at = std::to_chars(at, out + 16, rounded / power).ptr;
   if (precision > 0) {
     *at++ = '.';
-    std::uint64_t fraction = rounded % power;
+    std::uint64_t decimals = rounded % power;
     for (int i = precision - 1; i >= 0; --i) {
-      at[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
+      at[i] = static_cast<char>('0' + decimals % 10);
+      decimals /= 10;
     }
     at += precision;
   }
@@ -151,7 +154,7 @@ bool AppendPlainNumber(std::string& out, const Directive& directive, const Forma
       // Bounded so that the digits always fit; infinities and NaNs go the long way.
       const double value = arg.AsDouble();
       if (directive.precision < 0 || directive.precision > 20 || !(std::fabs(value) < 1e20)) return false;
-      result = FewBitsFixed(digits, value, directive.precision);
+      result = SmallFixed(digits, value, directive.precision);
       if (result.ptr == nullptr) {
         result = std::to_chars(digits, std::end(buffer), value, std::chars_format::fixed, directive.precision);
       }
@@ -254,6 +257,17 @@ void ParsedFormat::Append(std::string& out, std::span<const FormatArg> args) con
       AppendArg(out, piece.directive, *next++);
     }
   }
+}
+
+void AppendFixed(std::string& out, double value, int precision, bool plus) {
+  Directive directive;
+  directive.precision = precision;
+  directive.conversion = 'f';
+  if (plus) {
+    directive.flags = "+";
+    directive.plus = true;
+  }
+  AppendArg(out, directive, FormatArg(value));
 }
 
 void AppendFormat(std::string& out, std::string_view format, std::span<const FormatArg> args) {

@@ -79,6 +79,8 @@ class ParsedFormat {
 
 // Appends the formatted text to out.
 void AppendFormat(std::string& out, std::string_view format, std::span<const FormatArg> args);
+// Appends the value as "%.Nf" writes it, N the precision, or "%+.Nf" with plus.
+void AppendFixed(std::string& out, double value, int precision, bool plus = false);
 inline void AppendFormat(std::string& out, std::string_view format, std::initializer_list<FormatArg> args) {
   AppendFormat(out, format, std::span<const FormatArg>(args.begin(), args.size()));
 }
