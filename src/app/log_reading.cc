@@ -213,7 +213,7 @@ void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally&
   }
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from.chunk < b.from.chunk; });
   for (const Span& span : spans) AddSpan(*span.part, span.from, span.to, tally);
-  // The compared window's figures go beside the run's records, an area or link met only
+  // The compared window's figures go to the run's records, an area or link met only
   // there after every record of this period, as AreaSet::TakeCompared puts them.
   for (const Span& span : spans) {
     if (span.part->both) AddComparedSpan(*span.part, span.from, span.to, tally);

@@ -48,8 +48,7 @@ enum class LineUse { kOutsidePeriod, kArea, kLink, kOther };
 // The compared window's figures while the log is read on one thread: sets of their own,
 // which count its lines as a run with that window for its period would count them
 // (AreaSet::TakeCompared and LinkSet::TakeCompared then give the figures to the run's
-// records). Beside each area, its compared figures keep the local time of its latest
-// line's stamp.
+// records). An area's compared figures keep the local time of its latest line's stamp.
 struct ComparedSets {
   AreaSet areas;
   LinkSet links;
@@ -74,7 +73,7 @@ struct BothWindows {
   // An area line that the given windows hold, its figures added to the area: listed if a
   // window meets the area first, and kept as the compared window's, taken back from the
   // area's own when this period does not hold it. All in the record just found.
-  void Met(const AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
+  void Met(AreaSet& areas, const AreaLine& line, unsigned windows, std::int64_t stamp) {
     AreaRecord& area = *line.area;
     ComparedAreaFigures& compared = area.compared;
     if ((windows & ~compared.windows_met) != 0) [[unlikely]]
@@ -95,7 +94,7 @@ struct BothWindows {
   }
 
   // The same for a link line.
-  void Met(const LinkSet& links, const LinkLine& line, unsigned windows) {
+  void Met(LinkSet& links, const LinkLine& line, unsigned windows) {
     LinkRecord& link = *line.link;
     ComparedLinkFigures& compared = link.compared;
     if ((windows & ~compared.windows_met) != 0) [[unlikely]]

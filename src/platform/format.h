@@ -64,6 +64,7 @@ struct FormatDirective {
 class ParsedFormat {
  public:
   explicit ParsedFormat(std::string_view format);
+  ParsedFormat(std::string&&) = delete;  // the pieces would view a text gone
   // Appends the formatted text to out.
   void Append(std::string& out, std::span<const FormatArg> args) const;
 

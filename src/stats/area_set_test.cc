@@ -117,6 +117,14 @@ TEST(AreaSetTest, ManyAreasKeepOrderAndContents) {
   EXPECT_EQ(copy[31].name, "Area.31");
   EXPECT_EQ(copy[3000].name, "Q" + std::string(4999, 'q'));
   EXPECT_EQ(copy.Find(std::string(5000, 'Q')), &copy[3000]);
+
+  // A set moved from keeps no room in the blocks it gave away.
+  AreaSet source = copy;
+  AreaSet moved = std::move(source);
+  const AreaRecord& later = source.Add("Later.Name");  // NOLINT(bugprone-use-after-move)
+  moved.Add("Other.Name");
+  EXPECT_EQ(later.name, "Later.Name");
+  EXPECT_EQ(moved[3001].name, "Other.Name");
 }
 
 TEST(AreaSetTest, EchoAreaMarksPassThroughOnlyForNewAreas) {

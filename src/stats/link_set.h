@@ -65,8 +65,8 @@ class LinkSet {
 
   // For a set that tallies both windows at once (a reading thread's, its records met in
   // either): adds the figures of its records at the given positions, in that order, as
-  // AccumulateSet does; and takes the compared figures kept beside its records at the
-  // given positions as TakeCompared takes a compared set's records.
+  // AccumulateSet does; and takes the compared figures kept in its records at the given
+  // positions as TakeCompared takes a compared set's records.
   void AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions);
   void TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions);
   std::size_t PositionOf(const LinkRecord& link) const { return static_cast<std::size_t>(&link - &records_[0]); }

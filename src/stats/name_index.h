@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrum {
@@ -56,7 +57,8 @@ inline std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
 //   Rewrite: the key's bytes. Applied twice it changes nothing more.
 //   Coarse:  what the hash is taken of; Coarse(Rewrite(x)) == Coarse(x), so a key and
 //            every name of it hash alike, and a name is hashed as it stands.
-// kRewrites tells whether keys differ from names at all (and must be kept apart).
+// kRewrites tells whether keys differ from names at all (and so whether a record keeps
+// the spelling it was last found by).
 //
 // A record's name is its key as it stands:
 struct NameIsKey {
@@ -121,8 +123,8 @@ bool KeyOf(std::string_view key, std::string_view name) noexcept {
   return true;
 }
 
-// The index proper. Hashes are NameHash<Form> values; KeyAt(position) gives the key
-// stored for a position of the indexed vector.
+// The index proper. Hashes are NameHash<Form> values; KeyAt(position) gives a name of
+// the key stored for a position of the indexed vector (the record's own name).
 template <typename Form>
 class NameIndex {
  public:
@@ -188,6 +190,24 @@ class NameIndex {
 // them too; copying it would not, and is not allowed.
 class TextStore {
  public:
+  TextStore() = default;
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+  // A store moved from keeps nothing and has no room: what it is asked to keep next goes
+  // into a block of its own, never into one it gave away.
+  TextStore(TextStore&& other) noexcept
+      : blocks_(std::move(other.blocks_)),
+        next_(std::exchange(other.next_, nullptr)),
+        room_(std::exchange(other.room_, 0)) {}
+  TextStore& operator=(TextStore&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    other.blocks_.clear();
+    next_ = std::exchange(other.next_, nullptr);
+    room_ = std::exchange(other.room_, 0);
+    return *this;
+  }
+  ~TextStore() = default;
+
   // Room for `length` bytes, to be written by the caller.
   char* Keep(std::size_t length) {
     if (length > room_) {
