@@ -231,6 +231,15 @@ struct LogTally {
     };
   }
 
+  // TakeOf for sets that keep both windows, inline in the reading loop as the others
+  // are: left to itself, the compiler calls it for every line.
+  template <bool kTimed>
+  auto TakeBesideOf() {
+    return [this](std::string_view& line, bool has_nul, std::string_view* text) __attribute__((always_inline)) {
+      return Take<kTimed, Comparing::kBeside>(line, has_nul, text);
+    };
+  }
+
   // Calls read(take) with take(line, has_nul, text) the Take for this tally, with or
   // without day and hour figures and the compared window (apart or beside): a reading
   // loop of its own for each, in which it stays inline.
@@ -253,14 +262,6 @@ struct LogTally {
     return read(TakeBesideOf<false>());
   }
 
-  // TakeOf for sets that keep both windows, inline in the reading loop as the others
-  // are: left to itself, the compiler calls it for every line.
-  template <bool kTimed>
-  auto TakeBesideOf() {
-    return [this](std::string_view& line, bool has_nul, std::string_view* text) __attribute__((always_inline)) {
-      return Take<kTimed, Comparing::kBeside>(line, has_nul, text);
-    };
-  }
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the
   // characters at 20 and 23 are the brackets of a "[xx]" tag. A line too short for its
