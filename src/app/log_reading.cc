@@ -116,8 +116,10 @@ class ChunkReader {
       LogTally tally{period_, part.areas, part.links, part.counts, times, nullptr, both};
       std::string_view text;
       ended = !tally.WithTake([&](auto take) {
-        return log_.ReadLinesUntil(LOG_LINE_SIZE - 1, job.limit,
-                                   [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) { take(piece, has_nul, &text); });
+        return log_.ReadLinesUntil(
+            LOG_LINE_SIZE - 1, job.limit, [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) {
+              take(piece, has_nul, &text);
+            });
       });
       if (part.times) part.times->Flush();
     }

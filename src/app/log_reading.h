@@ -235,9 +235,12 @@ struct LogTally {
   // are: left to itself, the compiler calls it for every line.
   template <bool kTimed>
   auto TakeBesideOf() {
+    // The formatter reads the & before an attribute as an operator.
+    // clang-format off
     return [this](std::string_view& line, bool has_nul, std::string_view* text) __attribute__((always_inline)) {
       return Take<kTimed, Comparing::kBeside>(line, has_nul, text);
     };
+    // clang-format on
   }
 
   // Calls read(take) with take(line, has_nul, text) the Take for this tally, with or
@@ -261,7 +264,6 @@ struct LogTally {
     if (times != nullptr) return read(TakeBesideOf<true>());
     return read(TakeBesideOf<false>());
   }
-
 
   // Where a log line's text begins after its time stamp: offset 20, or 25 when the
   // characters at 20 and 23 are the brackets of a "[xx]" tag. A line too short for its

@@ -51,9 +51,9 @@ class FormatArg {
 // One conversion of a format: its flags, width and precision (-1 when not given).
 struct FormatDirective {
   std::string flags;
-  bool left = false;         // '-'
-  bool plus = false;         // '+'
-  bool plain_flags = true;   // no flag but those two
+  bool left = false;        // '-'
+  bool plus = false;        // '+'
+  bool plain_flags = true;  // no flag but those two
   int width = -1;
   int precision = -1;
   char conversion = 0;

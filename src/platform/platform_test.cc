@@ -99,7 +99,8 @@ TEST(FormatTest, NumbersComeOutAsPrintfWritesThem) {
     doubles.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 140) - 80));
   }
   for (const double value : doubles) {
-    for (const char* format : {"%.1f", "%.0f", "%.2f", "%.3f", "%.20f", "%f", "%8.1f|", "%-8.1f|", "%+.1f", "%+8.1f|", "%-+8.1f|", "%08.1f"}) {
+    for (const char* format : {"%.1f", "%.0f", "%.2f", "%.3f", "%.20f", "%f", "%8.1f|", "%-8.1f|", "%+.1f", "%+8.1f|",
+                               "%-+8.1f|", "%08.1f"}) {
       ASSERT_EQ(Format(format, value), printed(format, value)) << format << " " << value;
     }
   }

@@ -9,7 +9,7 @@ const LinkRecord* LinkSet::Find(std::string_view name) const { return records_.F
 LinkRecord& LinkSet::Add(std::string_view name) {
   LinkRecord record;
   record.name = name;
-  return records_.Append(std::move(record));
+  return records_.Append(record);
 }
 
 LinkRecord& LinkSet::InsertAt(const LinkRecord& record, std::size_t position) {

@@ -149,7 +149,8 @@ TEST(FidoAddressTest, PartsAreWhatScanfReadsOnRandomTexts) {
     for (int part = 0, parts = static_cast<int>(random() % 9); part < parts; ++part) {
       if (random() % 3 != 0) {
         const int digits = 1 + static_cast<int>(random() % 9);
-        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + (d == 0 && random() % 4 != 0 ? 1 + random() % 9 : random() % 10));
+        for (int d = 0; d < digits; ++d)
+          text += static_cast<char>('0' + (d == 0 && random() % 4 != 0 ? 1 + random() % 9 : random() % 10));
       } else {
         text += pieces[random() % std::size(pieces)];
       }
