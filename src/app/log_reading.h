@@ -50,6 +50,8 @@ enum class LineUse { kOutsidePeriod, kArea, kLink, kOther };
 // (AreaSet::TakeCompared and LinkSet::TakeCompared then give the figures to the run's
 // records). An area's compared figures keep the local time of its latest line's stamp.
 struct ComparedSets {
+  ComparedSets() { areas.KeepCompared(); }
+
   AreaSet areas;
   LinkSet links;
 };
@@ -215,7 +217,6 @@ struct LogTally {
   void TakeCompared(std::string_view text) {
     AreaLine area_line;
     if (ParseAreaLine(compared->areas, text, &area_line)) {
-      compared->areas.KeepCompared();
       std::int64_t& last = area_line.area->compared.last;
       last = std::max(last, period.last_stamp_local());
       return;

@@ -60,7 +60,7 @@ void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t t
     area.dupes += figures.dupes;
     if (part.compared_kept_) {
       compared_kept_ = true;
-      ComparedAreaFigures& mine = records_.FiguresAt(PositionOf(area)).compared;
+      ComparedAreaFigures& mine = area.compared;
       mine.last = std::max(mine.last, figures.compared.last);
     }
   }
@@ -73,7 +73,7 @@ ComparedAreaFigures& AreaSet::FindOrAddCompared(std::string_view name) {
     area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
   }
   compared_kept_ = true;
-  return records_.FiguresAt(PositionOf(*area)).compared;
+  return area->compared;
 }
 
 void AreaSet::TakeCompared(const AreaSet& compared) {

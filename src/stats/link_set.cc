@@ -42,7 +42,7 @@ ComparedLinkFigures& LinkSet::FindOrAddCompared(std::string_view name) {
   const bool only = link == nullptr;
   if (only) link = &Add(name);
   compared_kept_ = true;
-  ComparedLinkFigures& mine = records_.FiguresAt(PositionOf(*link)).compared;
+  ComparedLinkFigures& mine = link->compared;
   mine.only = mine.only || only;
   return mine;
 }
