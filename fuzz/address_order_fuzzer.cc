@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/fido_address.h"
 #include "fuzz_check.h"
 #include "scanf_reference.h"
-#include "stats/fido_address.h"
 
 namespace kestrum::fuzzing {
 namespace {

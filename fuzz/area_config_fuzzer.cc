@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "scanf_reference.h"
-#include "stats/area_set.h"
+#include "tosser/area_set.h"
 
 namespace kestrum::fuzzing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "scanf_reference.h"
-#include "stats/area_parser.h"
+#include "tosser/area_parser.h"
 
 namespace kestrum::fuzzing {
 namespace {

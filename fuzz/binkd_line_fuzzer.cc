@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_clock.h"
-#include "stats/binkd_sessions.h"
+#include "mailer/binkd_sessions.h"
 
 namespace kestrum::fuzzing {
 namespace {

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/period.h"
 #include "config/config_reader.h"
 #include "fuzz_check.h"
 #include "fuzz_clock.h"
 #include "platform/format.h"
 #include "platform/sink.h"
 #include "scanf_reference.h"
-#include "stats/period.h"
 
 namespace kestrum::fuzzing {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "stats/area_set.h"
-#include "stats/link_set.h"
+#include "tosser/area_set.h"
+#include "tosser/link_set.h"
 
 namespace kestrum::fuzzing {
 

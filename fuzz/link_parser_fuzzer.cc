@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "scanf_reference.h"
-#include "stats/link_parser.h"
+#include "tosser/link_parser.h"
 
 namespace kestrum::fuzzing {
 namespace {

@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/period.h"
 #include "fuzz_check.h"
 #include "fuzz_clock.h"
 #include "scanf_reference.h"
-#include "stats/area_parser.h"
-#include "stats/link_parser.h"
-#include "stats/period.h"
+#include "tosser/area_parser.h"
+#include "tosser/link_parser.h"
 
 namespace kestrum::fuzzing {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/period.h"
 #include "fuzz_check.h"
 #include "fuzz_clock.h"
 #include "scanf_reference.h"
-#include "stats/period.h"
 
 namespace kestrum::fuzzing {
 namespace {

@@ -30,8 +30,8 @@
 #include "config/keyword_table.h"
 #include "platform/cp866.h"
 #include "platform/local_time.h"
-#include "stats/area_set.h"
-#include "stats/link_set.h"
+#include "tosser/area_set.h"
+#include "tosser/link_set.h"
 
 namespace kestrum::model {
 

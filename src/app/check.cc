@@ -6,18 +6,18 @@
 #include <array>
 #include <limits>
 
-#include "app/binkd_reading.h"
 #include "app/run.h"
 #include "config/config_reader.h"
+#include "mailer/binkd_line.h"
+#include "mailer/binkd_reading.h"
+#include "mailer/binkd_sessions.h"
+#include "mailer/session_set.h"
 #include "platform/cp866.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/log_files.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
-#include "stats/binkd_line.h"
-#include "stats/binkd_sessions.h"
-#include "stats/session_set.h"
 
 namespace kestrum {
 
@@ -109,7 +109,6 @@ constexpr std::string_view kWouldFail = "Прогон не пройдёт: ош�
 
 // How far from each end of a log its first and last stamps are looked for.
 constexpr std::uint64_t kStampSearchBytes = std::uint64_t{1} << 20;
-constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 // Why a file that names something cannot be opened for reading.
 std::string WhyNotReadable(const std::string& path) {
@@ -134,10 +133,9 @@ std::string WhyNotReadable(const std::string& path) {
 
 // "DD/MM/YY HH:MM" of a local time given as CivilSeconds.
 std::string LocalText(std::int64_t local) {
-  const std::int64_t day = FloorDiv(local, kDay);
-  const std::int64_t minutes = (local - day * kDay) / 60;
-  const CivilDate date = DateOfDay(day);
-  return Format("%02i/%02i/%02lld %02lld:%02lld", date.day, date.month, date.year % 100, minutes / 60, minutes % 60);
+  const LocalMoment moment = SplitLocal(local);
+  return Format("%02i/%02i/%02lld %02i:%02i", moment.date.day, moment.date.month, moment.date.year % 100, moment.hour,
+                moment.minute);
 }
 
 // The first and the last stamp within kStampSearchBytes of the log's ends.
@@ -391,7 +389,7 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   std::vector<LogFile> files;
   if (!OpenLog(log_name, &files, out)) return;
   Print(out.console(), kLogHeading, log_name);
-  OrderLogFiles(&files);
+  OrderLogFiles(&files, StampOrder);
   const bool several = HasWildcards(log_name);
   LogStamps stamps;
   bool read = true;
@@ -411,7 +409,8 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   if (!tally.period.has_window()) return;
   if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
-  if (last && *last < tally.period.end() - kDay) out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
+  if (last && *last < tally.period.end() - kSecondsPerDay)
+    out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
 }
 
 // The first and the last stamp of the mailer's form near the ends of a plain file, or
@@ -543,7 +542,7 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   if (several) Print(out.console(), kBinkdTotal, SessionCount(all));
   if (!period.has_window()) return;
   if (SessionCount(all) == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
-  if (last && *last < period.end() - kDay) out.Warning(Format(kBinkdStopped, log_name));
+  if (last && *last < period.end() - kSecondsPerDay) out.Warning(Format(kBinkdStopped, log_name));
 }
 
 // With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.

@@ -12,8 +12,8 @@
 #include "platform/memory.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
-#include "stats/area_parser.h"
-#include "stats/link_parser.h"
+#include "tosser/area_parser.h"
+#include "tosser/link_parser.h"
 
 namespace kestrum {
 
@@ -155,7 +155,7 @@ bool Run::ReadLog() {
   // renamed or replaced meanwhile cannot mix two files, and its size is the open file's.
   std::vector<LogFile> files;
   if (!OpenLog(log_name, &files)) return false;
-  OrderLogFiles(&files);
+  OrderLogFiles(&files, StampOrder);
 
   if (keywords_.KeywordInt(kDebug) != 0) OpenDebugFiles();
 

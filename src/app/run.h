@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/binkd_reading.h"
-#include "app/log_reading.h"
+#include "common/period.h"
 #include "config/keyword_table.h"
+#include "mailer/binkd_reading.h"
+#include "mailer/session_set.h"
 #include "platform/local_time.h"
 #include "platform/sink.h"
 #include "report/report_files.h"
-#include "stats/area_set.h"
-#include "stats/link_set.h"
-#include "stats/period.h"
-#include "stats/session_set.h"
-#include "stats/time_figures.h"
+#include "tosser/area_set.h"
+#include "tosser/link_set.h"
+#include "tosser/log_reading.h"
+#include "tosser/time_figures.h"
 
 namespace kestrum {
 

@@ -97,6 +97,12 @@ void InitTimeZone() {
 #endif
 }
 
+LocalMoment SplitLocal(std::int64_t local) {
+  const std::int64_t day = FloorDiv(local, kSecondsPerDay);
+  const auto seconds = static_cast<int>(local - day * kSecondsPerDay);
+  return {DateOfDay(day), seconds / 3600, seconds / 60 % 60, seconds % 60};
+}
+
 std::int64_t CivilSeconds(std::int64_t year, std::int64_t month0, std::int64_t day, std::int64_t hour,
                           std::int64_t minute, std::int64_t second) {
   year += FloorDiv(month0, 12);

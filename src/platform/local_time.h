@@ -4,6 +4,7 @@
 // (the clock was set forward) is read with the offset in force before the change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,6 +52,21 @@ struct CivilDate {
 
 // The date of a day counted from 1970-01-01 (day 0), for any year.
 CivilDate DateOfDay(std::int64_t days);
+
+inline constexpr std::int64_t kSecondsPerDay = 86400;
+
+// The months as log stamps write them, January first.
+inline constexpr std::array<std::string_view, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// A local time given as CivilSeconds of its fields, split into its date and time of day.
+struct LocalMoment {
+  CivilDate date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+LocalMoment SplitLocal(std::int64_t local);
 
 // Seconds since the epoch of a proleptic Gregorian date and time taken as UTC. Fields may
 // lie out of their ranges (month 14, day 0, hour 30): they run into the neighbouring units.

@@ -258,4 +258,32 @@ std::string Refusal(const LogFile& file) {
   return message;
 }
 
+void OrderLogFiles(std::vector<LogFile>* files, const StampOrderOf& stamp_order) {
+  if (files->size() < 2) return;
+  // A log's first lines may be a rotator's notes or a long line's pieces; a stamp is
+  // looked for in the first thousand.
+  constexpr int kLinesSearched = 1000;
+  // A stamp stands at a line's start: the first characters of a line are enough.
+  constexpr std::size_t kOrderLineSize = 249;
+  std::vector<std::pair<std::int64_t, std::size_t>> keys;
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    std::int64_t key = std::numeric_limits<std::int64_t>::max();
+    TextReader reader;
+    (*files)[i].OpenLines(&reader);
+    std::string_view line;
+    for (int n = 0; n < kLinesSearched && reader.ReadLine(kOrderLineSize, &line); ++n) {
+      if (const std::optional<std::int64_t> stamp = stamp_order(line)) {
+        key = *stamp;
+        break;
+      }
+    }
+    keys.emplace_back(key, i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<LogFile> ordered;
+  ordered.reserve(keys.size());
+  for (const auto& key : keys) ordered.push_back(std::move((*files)[key.second]));
+  *files = std::move(ordered);
+}
+
 }  // namespace kestrum

@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,14 @@ bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, std::str
 // removed NAME, and both hold the same lines. Drops each such NAME.gz and answers the
 // names NAME that were kept for one.
 std::vector<std::string> DropCompressedCopies(std::vector<LogFile>* files);
+
+// Puts the files of a log in the order of their lines: by the first stamp each holds near
+// its start, so that a rotated log's oldest file comes first whatever the files are
+// called; a file without one goes last. Files of the same stamp keep their order.
+// stamp_order reads a line's stamp as a number that sorts as the stamps do (each log
+// source has its own).
+using StampOrderOf = std::function<std::optional<std::int64_t>(std::string_view line)>;
+void OrderLogFiles(std::vector<LogFile>* files, const StampOrderOf& stamp_order);
 
 // For a file of a format that is not read, the message that says so, naming the file and
 // its format (CP866); empty for a readable file.

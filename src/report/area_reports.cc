@@ -5,7 +5,7 @@
 
 #include "platform/cp866.h"
 #include "report/report_layout.h"
-#include "stats/area_name.h"
+#include "tosser/area_name.h"
 
 namespace kestrum {
 

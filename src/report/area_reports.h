@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "report/laid_out_table.h"
-#include "stats/area_set.h"
+#include "tosser/area_set.h"
 
 namespace kestrum {
 

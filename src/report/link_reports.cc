@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "common/fido_address.h"
 #include "platform/cp866.h"
 #include "report/report_layout.h"
-#include "stats/fido_address.h"
 
 namespace kestrum {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "report/laid_out_table.h"
-#include "stats/link_set.h"
+#include "tosser/link_set.h"
 
 namespace kestrum {
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "common/period.h"
+#include "common/scan.h"
 #include "platform/cp866.h"
 #include "platform/file_lock.h"
 #include "platform/file_replacement.h"
@@ -14,8 +16,6 @@
 #include "report/html_page.h"
 #include "report/html_table.h"
 #include "report/link_reports.h"
-#include "stats/period.h"
-#include "stats/scan.h"
 
 namespace kestrum {
 

@@ -15,15 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "mailer/session_set.h"
 #include "platform/sink.h"
 #include "platform/text_file.h"
 #include "report/area_reports.h"
 #include "report/session_reports.h"
 #include "report/time_reports.h"
-#include "stats/area_set.h"
-#include "stats/link_set.h"
-#include "stats/session_set.h"
-#include "stats/time_figures.h"
+#include "tosser/area_set.h"
+#include "tosser/link_set.h"
+#include "tosser/time_figures.h"
 
 namespace kestrum {
 

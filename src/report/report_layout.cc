@@ -1,7 +1,7 @@
 #include "report/report_layout.h"
 
+#include "common/period.h"
 #include "platform/cp866.h"
-#include "stats/period.h"
 
 namespace kestrum {
 

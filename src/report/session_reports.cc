@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "common/fido_address.h"
 #include "platform/cp866.h"
 #include "platform/format.h"
 #include "platform/local_time.h"
 #include "report/report_layout.h"
-#include "stats/fido_address.h"
 
 namespace kestrum {
 
@@ -95,12 +95,9 @@ struct FailureFamily {
 };
 
 std::string DateTimeText(std::int64_t local) {
-  constexpr std::int64_t kDay = std::int64_t{24} * 3600;
-  const std::int64_t day = FloorDiv(local, kDay);
-  const CivilDate date = DateOfDay(day);
-  const std::int64_t seconds = local - day * kDay;
-  return Format("%02i/%02i/%02i %02i:%02i:%02i", date.day, date.month, static_cast<int>(date.year % 100),
-                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  const LocalMoment moment = SplitLocal(local);
+  return Format("%02i/%02i/%02i %02i:%02i:%02i", moment.date.day, moment.date.month,
+                static_cast<int>(moment.date.year % 100), moment.hour, moment.minute, moment.second);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "mailer/session_set.h"
 #include "report/laid_out_table.h"
-#include "stats/session_set.h"
 
 namespace kestrum {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "report/laid_out_table.h"
-#include "stats/time_figures.h"
+#include "tosser/time_figures.h"
 
 namespace kestrum {
 

@@ -1,0 +1,304 @@
+#include "common/period.h"
+
+#include <array>
+#include <cstring>
+
+#include "common/scan.h"
+#include "platform/cp866.h"
+#include "platform/format.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr std::string_view kPeriodError = "Ошибка задания периода"_cp866;
+
+// The first "c" is the Latin letter; "по" is Cyrillic.
+constexpr std::string_view kDisplayFormat = "c %2i:%02i:00 %2i/%02i/%02i по %2i:%02i:00 %2i/%02i/%02i\n"_cp866;
+
+// More than any zone's offset from UT: a TZ rule's offsets stay under 25 hours, and
+// every zone's lie within a day.
+constexpr std::int64_t kStampOffsetBound = std::int64_t{2} * 24 * 3600;
+
+// One end of the window as written: days back from today, hour, minute.
+struct WindowEnd {
+  std::uint32_t days_back = 0;
+  std::uint32_t hour = 0;
+  std::uint32_t minute = 0;
+};
+
+// "D,H:M"; white space may precede each number.
+bool ScanWindowEnd(Scanner& scan, WindowEnd* end) {
+  return scan.Unsigned(&end->days_back) && scan.Char(',') && scan.Unsigned(&end->hour) && scan.Char(':') &&
+         scan.Unsigned(&end->minute);
+}
+
+// The local fields of one end: today's month and year, the day of month moved back by the
+// days given. The numbers are unchecked 32-bit values, so the subtraction wraps and
+// out-of-range fields are left to the conversion to normalise.
+LocalFields EndFields(const LocalFields& today, const WindowEnd& end) {
+  LocalFields fields;
+  fields.second = 0;
+  fields.minute = static_cast<std::int32_t>(end.minute);
+  fields.hour = static_cast<std::int32_t>(end.hour);
+  fields.day = static_cast<std::int32_t>(static_cast<std::uint32_t>(today.day) - end.days_back);
+  fields.month = today.month;
+  fields.year = today.year;
+  fields.weekday = 0;
+  fields.yearday = 0;
+  return fields;
+}
+
+// True for a stamp laid out exactly as the tosser writes it, "DD Mon YY  HH:MM:SS" with
+// two-digit numbers and a three-character month, whose fields sit at fixed places. The
+// seconds need only begin with a digit: they are read but not used.
+bool IsPlainStamp(std::string_view line) {
+  if (line.size() < 18) return false;
+  const auto digit = [&](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
+  return digit(0) && digit(1) && line[2] == ' ' && !IsScanSpace(line[3]) && !IsScanSpace(line[4]) &&
+         !IsScanSpace(line[5]) && line[6] == ' ' && digit(7) && digit(8) && line[9] == ' ' && line[10] == ' ' &&
+         digit(11) && digit(12) && line[13] == ':' && digit(14) && digit(15) && line[16] == ':' && digit(17);
+}
+
+// The month number 0..11 of an abbreviation, compared case-sensitively; -1 if none.
+int MonthIndex(std::string_view name) {
+  for (std::size_t i = 0; i < kMonthAbbreviations.size(); ++i) {
+    if (kMonthAbbreviations[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string StampText(std::int64_t local) {
+  const std::int64_t minutes = FloorDiv(local, 60);
+  constexpr std::int64_t kMinutesPerDay = std::int64_t{24} * 60;
+  const std::int64_t day = FloorDiv(minutes, kMinutesPerDay);
+  const std::int64_t minute_of_day = minutes - day * kMinutesPerDay;
+  const CivilDate date = DateOfDay(day);
+  return Format("%2i:%02i %2i/%02i/%02i", static_cast<int>(minute_of_day / 60), static_cast<int>(minute_of_day % 60),
+                date.day, date.month, static_cast<int>(date.year - 2000));
+}
+
+ReportPeriod::Window ReportPeriod::MakeWindow(std::int64_t start, const LocalFields& start_fields, std::int64_t end,
+                                              const LocalFields& end_fields) {
+  Window window;
+  window.set = true;
+  window.start = start;
+  window.end = end;
+  window.offsets_known_at_ends = UtcOffset(start).has_value() && UtcOffset(end).has_value();
+  window.start_fields = start_fields;
+  window.end_fields = end_fields;
+  window.display_text = Format(kDisplayFormat, start_fields.hour, start_fields.minute, start_fields.day,
+                               start_fields.month + 1, start_fields.year - 100, end_fields.hour, end_fields.minute,
+                               end_fields.day, end_fields.month + 1, end_fields.year - 100);
+  return window;
+}
+
+const char* ReportPeriod::ReadWindow(std::string_view value, Window* window) {
+  last_problem_ = WindowFrom(value, window);
+  return last_problem_ == PeriodProblem::kNone ? nullptr : kPeriodError.data();
+}
+
+PeriodProblem ReportPeriod::WindowFrom(std::string_view value, Window* window) {
+  last_rest_.clear();
+  Scanner scan(value);
+  WindowEnd first;
+  WindowEnd last;
+  if (!ScanWindowEnd(scan, &first)) return PeriodProblem::kForm;
+  scan.SkipSpace();
+  if (!ScanWindowEnd(scan, &last)) return PeriodProblem::kForm;
+  scan.SkipSpace();
+  last_rest_ = scan.rest();
+
+  const std::int64_t now = clock_();
+  InitTimeZone();
+  // The zone may have changed: conversions remembered under the old one are void.
+  ForgetStamps();
+  const std::optional<LocalFields> today = ToLocal(now);
+  if (!today) return PeriodProblem::kNotRepresentable;
+
+  // Both ends are built and checked aside, so a refused value leaves the window as it was.
+  LocalFields start_fields = EndFields(*today, first);
+  LocalFields end_fields = EndFields(*today, last);
+  const std::optional<std::int64_t> start = FromLocal(&start_fields);
+  if (!start) return PeriodProblem::kNotRepresentable;
+  const std::optional<std::int64_t> end = FromLocal(&end_fields);
+  if (!end) return PeriodProblem::kNotRepresentable;
+  if (*start >= *end) return PeriodProblem::kStartNotBeforeEnd;
+  *window = MakeWindow(*start, start_fields, *end, end_fields);
+  return PeriodProblem::kNone;
+}
+
+const char* ReportPeriod::HandlePeriod(std::string_view value) { return ReadWindow(value, &window_); }
+
+const char* ReportPeriod::HandleComparePeriod(std::string_view value) {
+  const char* const message = ReadWindow(value, &compared_);
+  if (message == nullptr) compared_given_ = true;
+  return message;
+}
+
+void ReportPeriod::StartComparing() {
+  if (!compared_given_) compared_ = WindowBefore();
+  comparing_ = true;
+  ForgetStamps();
+}
+
+ReportPeriod::Window ReportPeriod::WindowBefore() const {
+  if (!window_.set) return Window{};
+  const LocalFields& from = window_.start_fields;
+  const LocalFields& to = window_.end_fields;
+  LocalFields start_fields = from;
+  std::optional<std::int64_t> start;
+  if (from.hour == to.hour && from.minute == to.minute) {
+    // Whole local days: as many days back, at the same local time, as Period would
+    // build them with its days back that much greater.
+    const std::int64_t days = (CivilSeconds(to.year + 1900, to.month, to.day, 0, 0, 0) -
+                               CivilSeconds(from.year + 1900, from.month, from.day, 0, 0, 0)) /
+                              kSecondsPerDay;
+    start_fields.day -= days;
+    start_fields.weekday = 0;
+    start_fields.yearday = 0;
+    start = FromLocal(&start_fields);
+  } else {
+    start = window_.start - (window_.end - window_.start);
+    const std::optional<LocalFields> fields = ToLocal(*start);
+    if (fields) {
+      start_fields = *fields;
+    } else {
+      start.reset();
+    }
+  }
+  if (!start || *start >= window_.start) return Window{};
+  return MakeWindow(*start, start_fields, window_.start, from);
+}
+
+void ReportPeriod::ForgetStamps() const {
+  cache_valid_ = false;
+  last_plain_valid_ = false;
+}
+
+namespace {
+
+// The fields of a stamp at the fixed places; false for a stamp that is not one.
+bool PlainStampKey(std::string_view line, std::int32_t* day, int* month, std::int32_t* year, std::int32_t* hour,
+                   std::int32_t* minute) {
+  if (!IsPlainStamp(line)) return false;
+  const auto two_digits = [&](std::size_t at) {
+    return static_cast<std::int32_t>((line[at] - '0') * 10 + (line[at + 1] - '0'));
+  };
+  *month = MonthIndex(line.substr(3, 3));
+  *day = two_digits(0);
+  *year = two_digits(7) + 100;
+  *hour = two_digits(11);
+  *minute = two_digits(14);
+  return true;
+}
+
+// "DD Mon YY  HH:MM:SS" read as formatted input reads it: blanks stand for any run of
+// white space, also none, and each number may be preceded by white space; the month
+// takes one to three non-white characters. All six items must be there, although the
+// seconds are not used. False when they are not; *month is -1 for a month not known.
+bool ScannedStampKey(std::string_view line, std::uint32_t* day, int* month, std::uint32_t* year, std::uint32_t* hour,
+                     std::uint32_t* minute) {
+  Scanner scan(line);
+  std::string_view month_name;
+  std::uint32_t second = 0;
+  if (!scan.Unsigned(day) || !scan.Word(3, &month_name) || !scan.Unsigned(year) || !scan.Unsigned(hour) ||
+      !scan.Char(':') || !scan.Unsigned(minute) || !scan.Char(':') || !scan.Unsigned(&second)) {
+    return false;
+  }
+  *month = MonthIndex(month_name);
+  return true;
+}
+
+}  // namespace
+
+unsigned ReportPeriod::WindowsSlowly(std::string_view line) const {
+  // Without an accepted window nothing is inside, whatever a stamp converts to.
+  if (!window_.set && !compared_.set) return 0;
+
+  // A stamp at the fixed places is read there and remembered; anything else takes the
+  // general path.
+  StampKey key;
+  int month_index = -1;
+  if (PlainStampKey(line, &key.day, &month_index, &key.year, &key.hour, &key.minute)) {
+    unsigned windows = 0;
+    if (month_index >= 0) {
+      key.month = month_index;
+      windows = StampWindows(key);
+    }
+    std::memcpy(last_plain_.data(), line.data(), last_plain_.size());
+    last_plain_windows_ = windows;
+    last_plain_valid_ = true;
+    return windows;
+  }
+
+  std::uint32_t day = 0;
+  std::uint32_t year = 0;
+  std::uint32_t hour = 0;
+  std::uint32_t minute = 0;
+  if (!ScannedStampKey(line, &day, &month_index, &year, &hour, &minute) || month_index < 0) return 0;
+
+  // The next plain stamp is compared anew, so that the last local time compared is its own.
+  last_plain_valid_ = false;
+  // Two-digit years are years of this century; the numbers are 32-bit and wrap.
+  return StampWindows(StampKey{static_cast<std::int32_t>(day), month_index, static_cast<std::int32_t>(year + 100U),
+                               static_cast<std::int32_t>(hour), static_cast<std::int32_t>(minute)});
+}
+
+std::optional<StampReading> ReportPeriod::ReadStamp(std::string_view line) const {
+  StampKey key;
+  int month_index = -1;
+  if (!PlainStampKey(line, &key.day, &month_index, &key.year, &key.hour, &key.minute)) {
+    std::uint32_t day = 0;
+    std::uint32_t year = 0;
+    std::uint32_t hour = 0;
+    std::uint32_t minute = 0;
+    if (!ScannedStampKey(line, &day, &month_index, &year, &hour, &minute)) return std::nullopt;
+    key = StampKey{static_cast<std::int32_t>(day), 0, static_cast<std::int32_t>(year + 100U),
+                   static_cast<std::int32_t>(hour), static_cast<std::int32_t>(minute)};
+  }
+  if (month_index < 0) return std::nullopt;
+  key.month = month_index;
+  const std::int64_t local = CivilSeconds(std::int64_t{key.year} + 1900, key.month, key.day, key.hour, key.minute, 0);
+  const std::optional<std::int64_t> t = LocalToCalendar(local);
+  if (!t) return std::nullopt;
+  return StampReading{local, *t};
+}
+
+unsigned ReportPeriod::StampWindows(const StampKey& key) const {
+  // A stamp counts from the start of its minute.
+  const std::int64_t local = CivilSeconds(std::int64_t{key.year} + 1900, key.month, key.day, key.hour, key.minute, 0);
+  last_local_ = local;
+  unsigned windows = LocalInside(window_, local) ? kInPeriod : 0U;
+  if (comparing_ && LocalInside(compared_, local)) windows |= kInCompared;
+  return windows;
+}
+
+bool ReportPeriod::LocalInside(const Window& window, std::int64_t local) const {
+  if (!window.set) return false;
+  // Most lines of a long log lie far from the window; a stamp's calendar time differs
+  // from its fields read as UT by the zone's offset, which no zone brings near two days,
+  // so a stamp that far outside needs no conversion.
+  if (local < window.start - kStampOffsetBound || local > window.end + kStampOffsetBound) return false;
+  // Likewise a stamp that far inside a long window is inside: its conversion is the
+  // local time less one of the zone's offsets, and can fail only where the zone's
+  // offsets cannot be told, which is nowhere between two instants where they can.
+  if (window.offsets_known_at_ends && local >= window.start + kStampOffsetBound &&
+      local <= window.end - kStampOffsetBound) {
+    return true;
+  }
+  const std::optional<std::int64_t> t = StampTime(local);
+  return t && window.start <= *t && *t <= window.end;
+}
+
+std::optional<std::int64_t> ReportPeriod::StampTime(std::int64_t local) const {
+  if (cache_valid_ && local == cached_local_) return cached_time_;
+  cached_time_ = LocalToCalendar(local);
+  cached_local_ = local;
+  cache_valid_ = true;
+  return cached_time_;
+}
+
+}  // namespace kestrum

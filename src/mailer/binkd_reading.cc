@@ -1,0 +1,211 @@
+#include "mailer/binkd_reading.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kestrum {
+
+namespace {
+
+// The notes of one chunk, and what its lines tell of the months.
+struct ChunkNotes {
+  std::vector<BinkdNote> notes;  // turns counted from the chunk's first line
+  bool any_line = false;
+  BinkdStamp first;
+  BinkdStamp last;
+  std::uint32_t turns = 0;
+  bool ended = false;   // the log ended inside it
+  bool failed = false;  // it could not be read
+  bool ready = false;
+};
+
+// Reads chunk i, whose lines begin in [from, limit): those after the first newline at or
+// after from - 1 (all from 0 for the first), up to the first to begin at or past limit.
+void ReadChunk(TextReader& reader, std::uint64_t i, std::uint64_t from, std::uint64_t limit, ChunkNotes* chunk) {
+  if (!reader.Seek(i == 0 ? 0 : from - 1)) {
+    chunk->failed = true;
+    return;
+  }
+  if (i != 0) {
+    // The line under way here, or what is left of it, belongs to the chunk before.
+    std::string_view piece;
+    do {
+      if (!reader.ReadLine(kBinkdLineSize - 1, &piece)) {
+        chunk->ended = true;
+        break;
+      }
+    } while (piece.back() != '\n');
+  }
+  if (!chunk->ended) {
+    BinkdLineReader lines;
+    BinkdNote note;
+    chunk->ended = !reader.ReadLinesUntil(kBinkdLineSize - 1, limit, [&](std::string_view piece, bool has_nul) {
+      if (lines.Read(piece, has_nul, &note)) chunk->notes.push_back(note);
+    });
+    chunk->any_line = lines.any_line();
+    chunk->first = lines.first();
+    chunk->last = lines.last();
+    chunk->turns = lines.turns();
+  }
+  if (reader.Failed()) chunk->failed = true;
+}
+
+}  // namespace
+
+bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out) {
+  log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
+                     [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
+  if (log.Failed()) return false;
+  sessions.EndFile(out);
+  return true;
+}
+
+namespace {
+
+// The chunks between the reading threads and this one: at most `ahead` read ahead of
+// the one applied, and the note vectors of those applied kept for the chunks to come
+// (memory taken once, not page by page for every chunk).
+class ChunkQueue {
+ public:
+  ChunkQueue(std::uint64_t count, std::uint64_t ahead) : count_(count), ahead_(ahead), slots_(ahead) {}
+
+  // The next chunk to read, with a vector for its notes; false when there is none.
+  bool NextToRead(std::uint64_t* i, std::vector<BinkdNote>* notes) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < applied_ + ahead_; });
+    if (stop_ || next_ >= count_) return false;
+    *i = next_++;
+    if (!spare_.empty()) {
+      *notes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return true;
+  }
+  void Put(std::uint64_t i, ChunkNotes chunk) {
+    chunk.ready = true;
+    {
+      const std::lock_guard lock(mutex_);
+      slots_[i % ahead_] = std::move(chunk);
+    }
+    changed_.notify_all();
+  }
+  // Chunk i, once read.
+  ChunkNotes Take(std::uint64_t i) {
+    ChunkNotes chunk;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return slots_[i % ahead_].ready; });
+      chunk = std::move(slots_[i % ahead_]);
+      slots_[i % ahead_] = ChunkNotes{};
+      applied_ = i + 1;
+    }
+    changed_.notify_all();
+    return chunk;
+  }
+  void GiveBack(std::vector<BinkdNote> notes) {
+    notes.clear();
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(notes));
+  }
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  const std::uint64_t count_;
+  const std::uint64_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ChunkNotes> slots_;
+  std::vector<std::vector<BinkdNote>> spare_;
+  std::uint64_t next_ = 0;
+  std::uint64_t applied_ = 0;
+  bool stop_ = false;
+};
+
+// The months of the chunks applied so far.
+struct Months {
+  bool any_line = false;
+  BinkdStamp last;
+  std::uint32_t turns = 0;
+};
+
+// Applies a chunk's notes: its turns follow those before it, one more when the months
+// turn between the last line before it and its first.
+void ApplyChunk(ChunkNotes& chunk, Months& months, BinkdSessions& sessions) {
+  if (!chunk.any_line) return;
+  const std::uint32_t before = months.turns + (months.any_line && IsMonthTurn(months.last, chunk.first) ? 1 : 0);
+  for (BinkdNote& note : chunk.notes) {
+    note.turns += before;
+    sessions.Apply(note);
+  }
+  months.turns = before + chunk.turns;
+  months.last = chunk.last;
+  months.any_line = true;
+}
+
+}  // namespace
+
+bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
+                           BinkdSessions& sessions, SessionSet* out) {
+  chunk_size = std::max<std::uint64_t>(chunk_size, 1);
+  threads = std::max(threads, 1U);
+  const std::uint64_t count = std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+  ChunkQueue queue(count, 2 * std::uint64_t{threads});
+  const auto read_chunks = [&] {
+    TextReader reader;
+    reader.Open(file);
+    std::uint64_t i = 0;
+    ChunkNotes chunk;
+    while (queue.NextToRead(&i, &chunk.notes)) {
+      const bool last = i + 1 == count;
+      ReadChunk(reader, i, i * chunk_size, last ? std::numeric_limits<std::uint64_t>::max() : (i + 1) * chunk_size,
+                &chunk);
+      queue.Put(i, std::move(chunk));
+      chunk = ChunkNotes{};
+    }
+  };
+  std::vector<std::thread> readers;
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      readers.emplace_back(read_chunks);
+    } catch (const std::system_error&) {
+      break;  // fewer threads read; the result is the same
+    }
+  }
+  if (readers.empty()) {
+    TextReader log;
+    log.Open(file);
+    return ReadBinkdFile(log, sessions, out);
+  }
+
+  bool read = true;
+  Months months;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    ChunkNotes chunk = queue.Take(i);
+    if (chunk.failed) {
+      read = false;
+      break;
+    }
+    ApplyChunk(chunk, months, sessions);
+    if (chunk.ended) break;
+    queue.GiveBack(std::move(chunk.notes));
+  }
+  queue.Stop();
+  for (std::thread& reader : readers) reader.join();
+  if (!read) return false;
+  sessions.EndFile(out, months.any_line, months.last, months.turns);
+  return true;
+}
+
+}  // namespace kestrum

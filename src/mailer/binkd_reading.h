@@ -1,0 +1,37 @@
+// Reading one file of the mailer's log into its sessions. A long plain file is cut into
+// chunks that reading threads turn into notes of the lines that count, all at once, while
+// this thread applies them in the file's order: sessions run across chunks, and the turns
+// of the months add up from the file's start, so the figures are those of reading the
+// file line by line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mailer/binkd_sessions.h"
+#include "mailer/session_set.h"
+#include "platform/read_only_file.h"
+#include "platform/text_file.h"
+
+namespace kestrum {
+
+// The mailer's log is read in pieces of at most kBinkdLineSize - 1 characters: its lines
+// name files by their whole paths.
+inline constexpr std::size_t kBinkdLineSize = 1024;
+
+// Chunks of a megabyte: the notes of the chunks read ahead stay a few megabytes.
+inline constexpr std::uint64_t kBinkdChunkSize = std::uint64_t{1} << 20;
+
+// Reads the open reader to its end on this thread, then ends the file's sessions into
+// out (those still open go on into the next file; EndLog ends them). False when reading
+// failed.
+bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out);
+
+// Reads an open plain file, `size` bytes long when reading starts, in chunks of about
+// chunk_size bytes on `threads` reading threads (at most 2 * threads chunks ahead of the
+// one applied), then ends the file's sessions into out as ReadBinkdFile does. A chunk inside which the log ends
+// (a 0x1A byte) ends it for the chunks after. False when reading failed.
+bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
+                           BinkdSessions& sessions, SessionSet* out);
+
+}  // namespace kestrum

@@ -1,0 +1,283 @@
+#include "mailer/binkd_sessions.h"
+
+#include <algorithm>
+
+#include "platform/local_time.h"
+
+namespace kestrum {
+
+namespace {
+
+// More than any zone's offset from UT, as the period's window test allows.
+constexpr std::int64_t kOffsetBound = std::int64_t{7} * 24 * 3600;
+std::int64_t YearOf(std::int64_t t) { return SplitLocal(t).date.year; }
+
+BinkdStamp StampOf(std::int64_t local) {
+  const LocalMoment moment = SplitLocal(local);
+  BinkdStamp stamp;
+  stamp.month = moment.date.month - 1;
+  stamp.day = moment.date.day;
+  stamp.hour = moment.hour;
+  stamp.minute = moment.minute;
+  stamp.second = moment.second;
+  return stamp;
+}
+
+// An address of the mailer's form begins with its zone's digits; anything else ("?" for
+// a remote that gave none) is no address.
+bool IsAddress(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+}  // namespace
+
+BinkdSessions::BinkdSessions(const ReportPeriod& period, std::int64_t now_local) : period_(period) {
+  now_year_ = YearOf(now_local);
+  now_ = StampOf(now_local);
+  if (period.has_window()) {
+    first_window_year_ = std::max(YearOf(period.start() - kOffsetBound), now_year_ - kMaxYearsBack);
+    last_window_year_ = std::min(YearOf(period.end() + kOffsetBound), now_year_);
+  }
+}
+
+bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note) {
+  const bool continuation = continuation_;
+  continuation_ = piece.empty() || piece.back() != '\n';
+  BinkdLine parsed;
+  if (continuation || !ParseBinkdLine(piece, &parsed, has_nul)) return false;
+  if (!any_line_) first_ = parsed.stamp;
+  if (any_line_ && IsMonthTurn(last_, parsed.stamp)) ++turns_;
+  any_line_ = true;
+  last_ = parsed.stamp;
+
+  // Most lines say nothing that counts.
+  const BinkdEvent event = ParseBinkdEvent(parsed.text);
+  const bool error = parsed.level == '?' || parsed.level == '!';
+  if (event.kind == BinkdEvent::kOther && !error) return false;
+  note->level = parsed.level;
+  note->stamp = parsed.stamp;
+  note->id = parsed.id;
+  note->turns = turns_;
+  note->event = event;
+  const auto keep = [](std::string_view text, std::array<char, 40>& to, std::uint8_t& size) {
+    text = text.substr(0, to.size());
+    std::copy(text.begin(), text.end(), to.begin());
+    size = static_cast<std::uint8_t>(text.size());
+  };
+  keep(event.address, note->address, note->address_size);
+  // The first error of a session is why it failed.
+  keep(event.kind == BinkdEvent::kConnectFailed ? event.reason
+       : error                                  ? BinkdErrorReason(parsed.text)
+                                                : "",
+       note->reason, note->reason_size);
+  // The texts are the note's: Apply points at them.
+  note->event.address = {};
+  note->event.reason = {};
+  return true;
+}
+
+bool BinkdSessions::Take(std::string_view line, bool has_nul) {
+  BinkdNote note;
+  if (!reader_.Read(line, has_nul, &note)) return false;
+  Apply(note);
+  return true;
+}
+
+namespace {
+
+// How a session or call ends by its end line: a call that never connected, or a session's
+// "done" line, with what its open session gathered, if any.
+SessionOutcome EndOutcome(const BinkdEvent& event, const std::string_view open_address,
+                          const BinkdSessions::Gathered* open) {
+  SessionOutcome outcome;
+  outcome.address = IsAddress(event.address) ? event.address : std::string_view();
+  if (outcome.address.empty()) outcome.address = open_address;
+  if (event.kind == BinkdEvent::kConnectFailed) {
+    outcome.outgoing = true;
+    outcome.reason = event.reason;
+    return outcome;
+  }
+  outcome.outgoing = event.outgoing;
+  outcome.ok = event.ok;
+  outcome.files_received = event.files_received;
+  outcome.files_sent = event.files_sent;
+  outcome.bytes_received = event.bytes_received;
+  outcome.bytes_sent = event.bytes_sent;
+  if (open != nullptr) {
+    outcome.reason = open->reason;
+    outcome.file_bytes = open->file_bytes;
+    outcome.file_seconds = open->file_seconds;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+BinkdSessions::Open* BinkdSessions::Find(std::uint64_t id) {
+  // The lines of one session mostly follow each other: the last one found is tried first.
+  if (!last_found_ || last_id_ != id) {
+    const auto found = open_.find(id);
+    last_id_ = id;
+    last_found_ = found == open_.end() ? nullptr : &found->second;
+  }
+  return last_found_;
+}
+
+void BinkdSessions::Apply(const BinkdNote& note) {
+  // The turns of the months read: every figure kept for a year of the first line that
+  // they now leave too late is dropped.
+  if (note.turns > turns_) {
+    turns_ = note.turns;
+    std::erase_if(years_, [&](const YearFigures& y) { return y.first_year > now_year_ - turns_; });
+  }
+  BinkdEvent event = note.event;
+  event.address = note.Address();
+  event.reason = note.Reason();
+  const std::uint64_t id = note.id;
+  Open* open = Find(id);
+  const bool starts = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming;
+  if (open != nullptr && !starts) {
+    open->last = note.stamp;
+    open->turns = note.turns;
+    open->year.reset();
+  }
+  switch (event.kind) {
+    case BinkdEvent::kCall:
+    case BinkdEvent::kIncoming:
+      // An id taken again ends the session it had, cut short.
+      if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason);
+      Start(id, event.kind == BinkdEvent::kCall, event.address, note.stamp);
+      break;
+    case BinkdEvent::kAddress:
+      if (open != nullptr && open->address.empty()) open->address = event.address;
+      break;
+    case BinkdEvent::kReceived:
+    case BinkdEvent::kSent:
+      if (open != nullptr) {
+        open->file_bytes += event.bytes;
+        if (event.cps > 0.0) open->file_seconds += event.bytes / event.cps;
+      }
+      break;
+    case BinkdEvent::kConnectFailed:
+    case BinkdEvent::kDone:
+      Count(EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open), note.stamp,
+            note.turns);
+      if (open != nullptr) Erase(id);
+      break;
+    case BinkdEvent::kOther:
+      // The first error of a session is why it failed.
+      if (open != nullptr && open->reason.empty()) open->reason = event.reason;
+      break;
+  }
+}
+
+void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp) {
+  // Too many sessions open at once: the oldest still open ends, cut short.
+  while (open_.size() >= kMaxOpen && !opened_.empty()) {
+    const auto [old_id, order] = opened_.front();
+    opened_.pop_front();
+    const auto old = open_.find(old_id);
+    if (old != open_.end() && old->second.order == order)
+      EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason);
+  }
+  Open open;
+  open.order = next_order_++;
+  open.outgoing = outgoing;
+  open.address = IsAddress(address) ? address : std::string_view();
+  open.last = stamp;
+  open.turns = turns_;
+  opened_.emplace_back(id, open.order);
+  last_id_ = id;
+  last_found_ = &(open_[id] = std::move(open));
+  // Ids of sessions ended meanwhile leave the queue of those opened, even behind one
+  // that stays open for good: the queue holds at most 2 * kMaxOpen ids, of which no more
+  // than kMaxOpen are open.
+  if (opened_.size() > 2 * kMaxOpen) {
+    std::erase_if(opened_, [&](const std::pair<std::uint64_t, std::uint64_t>& entry) {
+      const auto it = open_.find(entry.first);
+      return it == open_.end() || it->second.order != entry.second;
+    });
+  }
+}
+
+void BinkdSessions::EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason) {
+  SessionOutcome outcome;
+  outcome.outgoing = outgoing;
+  outcome.address = open.address;
+  outcome.reason = reason;
+  outcome.file_bytes = open.file_bytes;
+  outcome.file_seconds = open.file_seconds;
+  if (open.year) {
+    CountInYear(outcome, open.last, *open.year);
+  } else {
+    Count(outcome, open.last, open.turns);
+  }
+  Erase(id);
+}
+
+void BinkdSessions::Erase(std::uint64_t id) {
+  open_.erase(id);
+  last_found_ = nullptr;
+}
+
+void BinkdSessions::Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns) {
+  for (std::int64_t year = first_window_year_; year <= last_window_year_; ++year) {
+    const std::int64_t minute = CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0);
+    if (!period_.ContainsLocal(minute)) continue;
+    const std::int64_t first_year = year - turns;
+    auto it =
+        std::find_if(years_.begin(), years_.end(), [&](const YearFigures& y) { return y.first_year == first_year; });
+    if (it == years_.end()) {
+      years_.push_back(YearFigures{first_year, {}});
+      it = years_.end() - 1;
+    }
+    it->sessions.Count(outcome, minute + stamp.second);
+  }
+}
+
+void BinkdSessions::CountInYear(const SessionOutcome& outcome, const BinkdStamp& stamp, std::int64_t year) {
+  if (year < first_window_year_ || year > last_window_year_) return;
+  const std::int64_t minute = CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0);
+  if (period_.ContainsLocal(minute)) of_known_year_.Count(outcome, minute + stamp.second);
+}
+
+void BinkdSessions::EndFile(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns) {
+  if (any_line) {
+    // The last line's year is the run's, or the year before when its date lies after the
+    // run's date.
+    const bool after_run = last.month != now_.month ? last.month > now_.month : last.day > now_.day;
+    const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns;
+    for (const YearFigures& y : years_) {
+      if (y.first_year == first_year) out->Add(y.sessions);
+    }
+    // The sessions still open go on into the next file with their year.
+    for (auto& [id, open] : open_) {
+      if (!open.year) open.year = first_year + open.turns;
+    }
+  }
+  years_.clear();
+  turns_ = 0;
+  reader_ = BinkdLineReader();
+}
+
+void BinkdSessions::EndLog(SessionSet* out) {
+  // In the order they were opened, so that the figures never hang on how ids hash.
+  for (const auto& [id, order] : opened_) {
+    const auto open = open_.find(id);
+    if (open != open_.end() && open->second.order == order)
+      EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
+  }
+  opened_.clear();
+  out->Add(of_known_year_);
+  of_known_year_ = SessionSet();
+}
+
+std::optional<std::int64_t> BinkdStampOrder(std::string_view line, std::int64_t now_local) {
+  const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line);
+  if (!stamp) return std::nullopt;
+  const BinkdStamp now = StampOf(now_local);
+  const std::int64_t now_year = YearOf(now_local);
+  const bool after_run = stamp->month != now.month ? stamp->month > now.month : stamp->day > now.day;
+  return CivilSeconds(now_year - (after_run ? 1 : 0), stamp->month, stamp->day, stamp->hour, stamp->minute,
+                      stamp->second);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,164 @@
+// The sessions of the mailer's log, file by file, counted into a session set by the
+// reporting period. The mailer writes no year: it is found from the log itself. A log
+// runs in time order and ends no later than the run, so its last line is of the run's
+// year, or of the year before when its date lies after the run's; and reading back from
+// there, a line whose month comes later in the year than the month of the line after it
+// belongs to the year before that line's (unless it lies just after it: IsMonthTurn).
+// Reading forward, each such turn of the months is counted, and a line's year is the last
+// line's less the turns still to come. That count is known only at the end of the file,
+// so each session is counted as of every year the window allows it, in figures kept apart
+// by the year that this makes the file's first line's; the end of the file tells which of
+// those stands. Such figures are kept only for the years of the window no later than the
+// run's, and go when the turns read rule them out: memory does not grow with the log's
+// length. A line more than kMaxYearsBack years before the run is never counted.
+//
+// The files of a rotated set are one log, read in the order of their lines: a session
+// still open at the end of a file goes on in the next, its last line's year then known
+// by its own file's rule, so that a session that runs across a rotation counts once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/period.h"
+#include "mailer/binkd_line.h"
+#include "mailer/session_set.h"
+
+namespace kestrum {
+
+// A line of the mailer's log that counts, read apart from the sessions (on a reading
+// thread, say): its fields, its address and reason copied, and how many turns of the
+// months were read before it.
+struct BinkdNote {
+  char level = ' ';
+  BinkdStamp stamp;
+  std::uint64_t id = 0;
+  std::uint32_t turns = 0;
+  BinkdEvent event;  // without its address and reason: they are the note's own texts
+  std::uint8_t address_size = 0;
+  std::uint8_t reason_size = 0;
+  std::array<char, 40> address;  // only the first address_size bytes are set
+  std::array<char, 40> reason;
+
+  std::string_view Address() const { return {address.data(), address_size}; }
+  std::string_view Reason() const { return {reason.data(), reason_size}; }
+};
+
+// Reads the lines of one file, or of one stretch of it from a line's start, into notes:
+// skips the pieces after a long line's first and what is not of the mailer's form, and
+// counts the turns of the months.
+class BinkdLineReader {
+ public:
+  // Takes a line, or a piece of a long one, as the reader hands it out (the piece ends
+  // with '\n' where its line ends; has_nul as the reader tells). True for a line that
+  // counts, *note then filled.
+  bool Read(std::string_view piece, bool has_nul, BinkdNote* note);
+
+  bool any_line() const { return any_line_; }
+  const BinkdStamp& first() const { return first_; }  // of the first line of the form
+  const BinkdStamp& last() const { return last_; }    // of the last
+  std::uint32_t turns() const { return turns_; }
+
+ private:
+  bool continuation_ = false;
+  bool any_line_ = false;
+  BinkdStamp first_;
+  BinkdStamp last_;
+  std::uint32_t turns_ = 0;
+};
+
+class BinkdSessions {
+ public:
+  // The run's local time `now_local` (CivilSeconds of its fields) sets the year of the
+  // last line.
+  BinkdSessions(const ReportPeriod& period, std::int64_t now_local);
+
+  // Reads and applies a line or piece as BinkdLineReader::Read takes it. True for a line
+  // of the mailer's form that counts.
+  bool Take(std::string_view line, bool has_nul = true);
+
+  // Applies a note whose turns count from the file's first line, in the file's order.
+  void Apply(const BinkdNote& note);
+
+  // Ends a file: the figures of the file's years are added to `out`, and the sessions
+  // still open go on into the next file, their last line's year now known. Take's own
+  // reading tells the file's last line and turns; notes read elsewhere give them.
+  void EndFile(SessionSet* out) { EndFile(out, reader_.any_line(), reader_.last(), reader_.turns()); }
+  void EndFile(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns);
+  // Ends the log after its last file: the sessions still open count as cut short.
+  void EndLog(SessionSet* out);
+  // A log of one file: EndFile, then EndLog.
+  void Finish(SessionSet* out) {
+    EndFile(out);
+    EndLog(out);
+  }
+
+  // The most sessions kept open at once; beyond it the one opened first counts as cut.
+  static constexpr std::size_t kMaxOpen = 4096;
+  // How many sessions' ids are kept, open or in the order they were opened: never more
+  // than 3 * kMaxOpen, whatever the log.
+  std::size_t KeptIds() const { return open_.size() + opened_.size(); }
+  static constexpr std::int64_t kMaxYearsBack = 100;
+
+  // What an open session has gathered before its end.
+  struct Gathered {
+    std::string reason;  // the first error's
+    double file_bytes = 0.0;
+    double file_seconds = 0.0;
+  };
+
+ private:
+  struct Open : Gathered {
+    std::uint64_t order = 0;
+    bool outgoing = false;
+    std::string address;
+    BinkdStamp last;  // of its last line that counts, with the turns counted then
+    std::uint32_t turns = 0;
+    // A file before this one held its last line: of this year.
+    std::optional<std::int64_t> year;
+  };
+  struct YearFigures {
+    std::int64_t first_year = 0;  // the year of the file's first line that they assume
+    SessionSet sessions;
+  };
+
+  void Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp);
+  void EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason);
+  void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
+  // Counts at a stamp whose year is known.
+  void CountInYear(const SessionOutcome& outcome, const BinkdStamp& stamp, std::int64_t year);
+  void Erase(std::uint64_t id);
+  Open* Find(std::uint64_t id);
+
+  const ReportPeriod& period_;
+  std::int64_t now_year_ = 0;
+  BinkdStamp now_;
+  std::int64_t first_window_year_ = 0;
+  std::int64_t last_window_year_ = -1;
+
+  BinkdLineReader reader_;
+  std::uint32_t turns_ = 0;
+
+  std::unordered_map<std::uint64_t, Open> open_;
+  // The session of the id last looked up, or none; an erase forgets it.
+  std::uint64_t last_id_ = 0;
+  Open* last_found_ = nullptr;
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> opened_;  // id and order, oldest first
+  std::uint64_t next_order_ = 0;
+  std::vector<YearFigures> years_;
+  SessionSet of_known_year_;  // sessions whose last line was in a file before
+};
+
+// The order of a line of the mailer's form, for putting a set's files in the order of
+// their lines: its local time (CivilSeconds of its fields), the year that of the run's
+// date or the latest before it; none for another line.
+std::optional<std::int64_t> BinkdStampOrder(std::string_view line, std::int64_t now_local);
+
+}  // namespace kestrum

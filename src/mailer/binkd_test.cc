@@ -1,0 +1,295 @@
+// Tests of the mailer's log: its lines, what their texts say, the sessions counted from
+// them and the year that its stamps lack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mailer/binkd_line.h"
+#include "mailer/binkd_sessions.h"
+#include "platform/local_time.h"
+#include "unit_support.h"
+
+namespace kestrum {
+namespace {
+
+using testing_support::ScopedTimeZone;
+
+TEST(BinkdLineTest, FormAndRanges) {
+  struct Case {
+    std::string line;
+    bool ok = false;
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::uint64_t id = 0;
+    std::string text{};
+  };
+  const std::string nul("+ 13 Dec 09:23:24 [7] call to 1:2/3\0tail\n", 40);
+  const std::vector<Case> cases = {
+      {"+ 13 Dec 09:23:24 [11014] call to 2:5020/2@fidonet\n", true, 11, 13, 9, 23, 24, 11014,
+       "call to 2:5020/2@fidonet"},
+      {"? 01 Jan 00:00:60 [1] rerror: Bad password\r\n", true, 0, 1, 0, 0, 60, 1, "rerror: Bad password"},
+      {"  29 Feb 23:59:59 [2]\n", true, 1, 29, 23, 59, 59, 2, ""},
+      {nul, true, 11, 13, 9, 23, 24, 7, "call to 1:2/3"},
+      {"+ 13 Dec 09:23:24 [7] " + std::string(10000, 'x'), true, 11, 13, 9, 23, 24, 7, std::string(10000, 'x')},
+      {"+ 30 Feb 09:23:24 [1] x\n", false},
+      {"+ 00 Jan 09:23:24 [1] x\n", false},
+      {"+ 32 Jan 09:23:24 [1] x\n", false},
+      {"+ 13 dec 09:23:24 [1] x\n", false},
+      {"+ 13 Foo 09:23:24 [1] x\n", false},
+      {"+ 13 Dec 24:00:00 [1] x\n", false},
+      {"+ 13 Dec 09:60:00 [1] x\n", false},
+      {"+ 13 Dec 09:23:61 [1] x\n", false},
+      {"+ 13 Dec 9:23:24 [1] x\n", false},
+      {"+ 13 Dec 09:23:24 x\n", false},
+      {"+ 13 Dec 09:23:24 [] x\n", false},
+      {"+ 13 Dec 09:23:24 [ab] x\n", false},
+      {"+ 13 Dec 09:23:24 [1234567890123456789] x\n", false},
+      {"13 Dec 26  09:23:24 SU.GENERAL: sent - 1\n", false},
+      {std::string("+ 13 Dec 09:\0:24 [1] x\n", 24), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    BinkdLine line;
+    ASSERT_EQ(ParseBinkdLine(c.line, &line), c.ok) << c.line.substr(0, 60);
+    if (!c.ok) continue;
+    EXPECT_EQ(line.stamp.month, c.month);
+    EXPECT_EQ(line.stamp.day, c.day);
+    EXPECT_EQ(line.stamp.hour, c.hour);
+    EXPECT_EQ(line.stamp.minute, c.minute);
+    EXPECT_EQ(line.stamp.second, c.second);
+    EXPECT_EQ(line.id, c.id);
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_TRUE(ParseBinkdStamp(c.line).has_value());
+  }
+}
+
+TEST(BinkdLineTest, EventsOfRealLines) {
+  using K = BinkdEvent;
+  struct Case {
+    std::string text;
+    K::Kind kind;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"call to 2:5020/2@fidonet", K::kCall, "2:5020/2@fidonet"},
+      {"incoming session with 127.0.0.1", K::kIncoming, ""},
+      {"addr: 2:5020/1@fidonet", K::kAddress, "2:5020/1@fidonet"},
+      {"connection to 2:5020/3@fidonet failed: Connection refused", K::kConnectFailed, "2:5020/3@fidonet"},
+      {"unable to connect: Connection timed out", K::kConnectFailed, ""},
+      {"rcvd: back.bin (5000, 5000.00 CPS, 2:5020/2@fidonet)", K::kReceived, "2:5020/2@fidonet"},
+      {"sent: /a b (c).bin (12345, 2469.5 CPS, 2:5020/2@fidonet)", K::kSent, "2:5020/2@fidonet"},
+      {"done (to 2:5020/2@fidonet, OK, S/R: 1/2 (12345/5000 bytes))", K::kDone, "2:5020/2@fidonet"},
+      {"done (from 2:5020/1@fidonet, failed, S/R: 0/0 (0/0 bytes))", K::kDone, "2:5020/1@fidonet"},
+      {"done (to 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes)", K::kOther, ""},
+      {"done (to 2:5020/2@fidonet, maybe, S/R: 1/1 (12345/5000 bytes))", K::kOther, ""},
+      {"done (via 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes))", K::kOther, ""},
+      {"rcvd: x (5000, CPS, 2:5020/2@fidonet)", K::kOther, ""},
+      {"call to " + std::string(41, '1'), K::kOther, ""},
+      {"call to ", K::kOther, ""},
+      {"Call to 2:5020/2", K::kOther, ""},
+      {"", K::kOther, ""},
+  };
+  for (const Case& c : cases) {
+    const BinkdEvent event = ParseBinkdEvent(c.text);
+    EXPECT_EQ(event.kind, c.kind) << c.text;
+    if (event.kind != K::kOther && event.kind != K::kIncoming) {
+      EXPECT_EQ(event.address, c.address) << c.text;
+    }
+  }
+  const BinkdEvent done = ParseBinkdEvent(cases[7].text);
+  EXPECT_TRUE(done.outgoing && done.ok);
+  EXPECT_EQ(done.files_sent, 1U);
+  EXPECT_EQ(done.files_received, 2U);
+  EXPECT_EQ(done.bytes_sent, 12345.0);
+  EXPECT_EQ(done.bytes_received, 5000.0);
+  const BinkdEvent sent = ParseBinkdEvent(cases[6].text);
+  EXPECT_EQ(sent.bytes, 12345.0);
+  EXPECT_DOUBLE_EQ(sent.cps, 2469.5);
+  EXPECT_EQ(ParseBinkdEvent(cases[3].text).reason, "Connection refused");
+  EXPECT_EQ(BinkdErrorReason("`CRAM-MD5-0f': incorrect password"), "incorrect password");
+  EXPECT_EQ(BinkdErrorReason("recv: connection closed by foreign host"), "connection closed by foreign host");
+  EXPECT_EQ(BinkdErrorReason("no colon"), "no colon");
+}
+
+// Sessions counted from a log, in UTC, the run's clock and period given.
+class BinkdSessionsTest : public ::testing::Test {
+ protected:
+  SessionSet Read(const char* now, const char* period, const std::vector<std::string>& lines) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    std::sscanf(now, "%d-%d-%d %d:%d", &year, &month, &day, &hour, &minute);
+    const std::int64_t t = CivilSeconds(year, month - 1, day, hour, minute, 0);
+    ReportPeriod window([t] { return t; });
+    EXPECT_EQ(window.HandlePeriod(period), nullptr);
+    BinkdSessions sessions(window, t);
+    for (const std::string& line : lines) sessions.Take(line + "\n");
+    SessionSet set;
+    sessions.Finish(&set);
+    return set;
+  }
+  static const SessionRecord* Link(const SessionSet& set, std::string_view name) {
+    for (const SessionRecord& link : set.links()) {
+      if (link.name == name) return &link;
+    }
+    return nullptr;
+  }
+  // "in_ok in_failed out_ok out_failed" of a link, or "none".
+  static std::string Counts(const SessionSet& set, std::string_view name) {
+    const SessionRecord* link = Link(set, name);
+    if (link == nullptr) return "none";
+    return std::to_string(link->in_ok) + " " + std::to_string(link->in_failed) + " " + std::to_string(link->out_ok) +
+           " " + std::to_string(link->out_failed);
+  }
+  const ScopedTimeZone zone_{"UTC"};
+};
+
+TEST_F(BinkdSessionsTest, EverySessionAndCallCountsOnce) {
+  const SessionSet set = Read("2026-12-13 12:00", "1,00:00 0,24:00",
+                              {
+                                  "+ 13 Dec 09:00:00 [1] call to 1:1/1@fidonet",
+                                  "+ 13 Dec 09:00:00 [2] incoming session with 127.0.0.1",
+                                  "+ 13 Dec 09:00:01 [1] addr: 1:1/1@fidonet",
+                                  "+ 13 Dec 09:00:01 [2] addr: 1:1/2@fidonet",
+                                  "+ 13 Dec 09:00:01 [2] addr: 1:1/22@fidonet",
+                                  "+ 13 Dec 09:00:02 [1] rcvd: a (5000, 5000.00 CPS, 1:1/1@fidonet)",
+                                  "+ 13 Dec 09:00:02 [1] sent: b (10000, 2500.00 CPS, 1:1/1@fidonet)",
+                                  "? 13 Dec 09:00:02 [2] recv: connection closed by foreign host",
+                                  "? 13 Dec 09:00:02 [2] later error: not the reason",
+                                  "+ 13 Dec 09:00:03 [1] done (to 1:1/1@fidonet, OK, S/R: 1/1 (10000/5000 bytes))",
+                                  "+ 13 Dec 09:00:03 [2] done (from 1:1/2@fidonet, failed, S/R: 0/0 (0/0 bytes))",
+                                  // An id taken again cuts its session short.
+                                  "+ 13 Dec 09:01:00 [3] call to 1:1/3@fidonet",
+                                  "+ 13 Dec 09:02:00 [3] call to 1:1/3@fidonet",
+                                  "+ 13 Dec 09:02:01 [3] done (to 1:1/3@fidonet, OK, S/R: 0/0 (0/0 bytes))",
+                                  // An end without its start; a call that never connected.
+                                  "+ 13 Dec 09:03:00 [4] done (from 1:1/4@fidonet, OK, S/R: 0/0 (0/0 bytes))",
+                                  "+ 13 Dec 09:04:00 [5] call to 1:1/5@fidonet",
+                                  "? 13 Dec 09:04:00 [5] connection to 1:1/5@fidonet failed: Connection refused",
+                                  // Sessions left open: with an address, and without one.
+                                  "+ 13 Dec 09:05:00 [6] incoming session with 127.0.0.1",
+                                  "+ 13 Dec 09:05:00 [7] incoming session with 127.0.0.1",
+                                  "+ 13 Dec 09:05:01 [6] addr: 1:1/6@fidonet",
+                                  // Outside the period; not of the form.
+                                  "+ 11 Dec 23:59:00 [8] call to 1:1/8@fidonet",
+                                  "+ 11 Dec 23:59:00 [8] done (to 1:1/8@fidonet, OK, S/R: 0/0 (0/0 bytes))",
+                                  "garbage [9] call to 1:1/9@fidonet",
+                              });
+  EXPECT_EQ(Counts(set, "1:1/1@fidonet"), "0 0 1 0");
+  EXPECT_EQ(Counts(set, "1:1/2@fidonet"), "0 1 0 0");
+  EXPECT_EQ(Counts(set, "1:1/22@fidonet"), "none");
+  EXPECT_EQ(Counts(set, "1:1/3@fidonet"), "0 0 1 1");
+  EXPECT_EQ(Counts(set, "1:1/4@fidonet"), "1 0 0 0");
+  EXPECT_EQ(Counts(set, "1:1/5@fidonet"), "0 0 0 1");
+  EXPECT_EQ(Counts(set, "1:1/6@fidonet"), "0 1 0 0");
+  EXPECT_EQ(Counts(set, ""), "0 1 0 0");
+  EXPECT_EQ(Counts(set, "1:1/8@fidonet"), "none");
+  EXPECT_EQ(Counts(set, "1:1/9@fidonet"), "none");
+  const SessionRecord& one = *Link(set, "1:1/1@fidonet");
+  EXPECT_EQ(one.bytes_sent, 10000.0);
+  EXPECT_EQ(one.bytes_received, 5000.0);
+  EXPECT_EQ(one.AverageCps(), 3000.0);  // 15000 bytes in 1 + 4 seconds
+
+  std::vector<std::string> failures;
+  for (const FailureRecord& f : set.failures()) {
+    const BinkdStamp last = [&] {
+      BinkdStamp s;
+      s.hour = static_cast<int>(f.last / 3600 % 24);
+      s.minute = static_cast<int>(f.last / 60 % 60);
+      s.second = static_cast<int>(f.last % 60);
+      return s;
+    }();
+    failures.push_back(f.name + "|" + f.reason + "|" + std::to_string(f.count) + "|" + std::to_string(last.hour) + ":" +
+                       std::to_string(last.minute) + ":" + std::to_string(last.second));
+  }
+  const std::string cut(kCutSessionReason);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "1:1/2@fidonet|connection closed by foreign host|1|9:0:3",
+                          "1:1/3@fidonet|" + cut + "|1|9:1:0",
+                          "1:1/5@fidonet|Connection refused|1|9:4:0",
+                          "1:1/6@fidonet|" + cut + "|1|9:5:1",
+                          "|" + cut + "|1|9:5:0",
+                      }));
+}
+
+TEST_F(BinkdSessionsTest, OpenSessionsAreBounded) {
+  std::vector<std::string> lines;
+  const std::size_t calls = BinkdSessions::kMaxOpen + 100;
+  for (std::size_t id = 1; id <= calls; ++id) {
+    lines.push_back("+ 13 Dec 09:00:00 [" + std::to_string(id) + "] call to 1:1/1@fidonet");
+  }
+  lines.push_back("+ 13 Dec 09:00:01 [1] done (to 1:1/1@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+  const SessionSet set = Read("2026-12-13 12:00", "1,00:00 0,24:00", lines);
+  // The first sessions, cut short for want of room, count once; so does the late end.
+  EXPECT_EQ(Counts(set, "1:1/1@fidonet"), "0 0 1 " + std::to_string(calls));
+
+  // A session that never ends, then many that do: the ids kept stay bounded.
+  ReportPeriod window([] { return std::int64_t{0}; });
+  BinkdSessions sessions(window, CivilSeconds(2026, 11, 13, 12, 0, 0));
+  sessions.Take("+ 13 Dec 09:00:00 [1] call to 1:1/1@fidonet\n");
+  for (std::size_t id = 2; id < 20 * BinkdSessions::kMaxOpen; ++id) {
+    const std::string at = "+ 13 Dec 09:00:01 [" + std::to_string(id) + "] ";
+    sessions.Take(at + "call to 1:1/2@fidonet\n");
+    sessions.Take(at + "done (to 1:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n");
+    ASSERT_LE(sessions.KeptIds(), 3 * BinkdSessions::kMaxOpen) << id;
+  }
+}
+
+TEST_F(BinkdSessionsTest, TheYearComesFromTheLogsEnd) {
+  struct Case {
+    const char* name;
+    const char* now;
+    const char* period;
+    std::vector<std::string> stamps;  // one session each, to links 1:1/1, 1:1/2, ...
+    std::string counted;              // the links counted, by number
+  };
+  const std::vector<Case> cases = {
+      {"across New Year", "2027-01-02 12:00", "10,00:00 0,24:00", {"28 Dec 23:00:00", "01 Jan 00:10:00"}, "12"},
+      {"the same, the window of this year only",
+       "2027-01-02 12:00",
+       "1,00:00 0,24:00",
+       {"28 Dec 23:00:00", "01 Jan 00:10:00"},
+       "2"},
+      {"several years: only the last Dec is inside",
+       "2027-01-02 12:00",
+       "300,00:00 0,24:00",
+       {"20 Dec 10:00:00", "05 Jan 10:00:00", "20 Dec 10:00:00", "01 Jan 10:00:00"},
+       "34"},
+      {"a last line after the run is of the year before",
+       "2027-01-02 12:00",
+       "300,00:00 0,24:00",
+       {"15 Mar 10:00:00"},
+       "1"},
+      {"a last line later today is of this year", "2027-01-02 12:00", "300,00:00 0,24:00", {"02 Jan 18:00:00"}, "1"},
+      {"a line just behind the one before it across a month's start turns no year",
+       "2027-02-02 12:00",
+       "10,00:00 0,24:00",
+       {"01 Feb 00:00:30", "31 Jan 23:59:59", "01 Feb 01:00:00", "31 Jan 23:30:00"},
+       "1234"},
+      {"but one more than two hours behind does",
+       "2027-02-02 12:00",
+       "10,00:00 0,24:00",
+       {"01 Feb 02:00:01", "31 Jan 23:59:59"},
+       "2"},
+      {"a day's lines far back in a long window",
+       "2026-06-02 12:00",
+       "3000,00:00 0,24:00",
+       {"01 Jun 10:00:00", "01 Feb 10:00:00", "01 Jun 10:00:00"},
+       "123"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    int n = 0;
+    for (const std::string& stamp : c.stamps) {
+      const std::string id = "[" + std::to_string(++n) + "] ";
+      const std::string link = "1:1/" + std::to_string(n) + "@fidonet";
+      lines.push_back("+ " + stamp + " " + id + "call to " + link);
+      lines.push_back("+ " + stamp + " " + id + "done (to " + link + ", OK, S/R: 0/0 (0/0 bytes))");
+    }
+    const SessionSet set = Read(c.now, c.period, lines);
+    std::string counted;
+    for (const SessionRecord& link : set.links()) counted += link.name.substr(4, 1);
+    EXPECT_EQ(counted, c.counted) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kestrum
