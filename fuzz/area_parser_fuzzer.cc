@@ -13,14 +13,14 @@ namespace {
 
 void Run(std::string_view raw) {
   AreaSet scratch;
-  ParseAreaLine(scratch, raw);
+  CountAreaLine(scratch, raw);
 
   const std::string text = UpToNul(raw);
   const std::optional<model::AreaFigures> figures = model::AreaLine(text);
   AreaSet parsed;
   AreaSet modelled;
   for (int round = 0; round < 2; ++round) {
-    const bool got = ParseAreaLine(parsed, text);
+    const bool got = CountAreaLine(parsed, text);
     Check(got == figures.has_value(),
           got ? "the parser accepts a text the model declines" : "the parser declines a text the model accepts", text);
     if (figures) {

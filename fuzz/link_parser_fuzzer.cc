@@ -13,14 +13,14 @@ namespace {
 
 void Run(std::string_view raw) {
   LinkSet scratch;
-  ParseLinkLine(scratch, raw);
+  CountLinkLine(scratch, raw);
 
   const std::string text = UpToNul(raw);
   const std::optional<model::LinkFigures> figures = model::LinkLine(text);
   LinkSet parsed;
   LinkSet modelled;
   for (int round = 0; round < 2; ++round) {
-    const bool got = ParseLinkLine(parsed, text);
+    const bool got = CountLinkLine(parsed, text);
     Check(got == figures.has_value(),
           got ? "the parser accepts a text the model declines" : "the parser declines a text the model accepts", text);
     if (figures) modelled.Accumulate(figures->address, figures->received, figures->sent, figures->requests);

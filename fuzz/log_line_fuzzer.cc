@@ -41,8 +41,8 @@ void Run(std::string_view raw) {
   Kind got = Kind::kOutside;
   if (window.Contains(line)) {
     const std::string_view text = TextAfterStamp(line);
-    got = ParseAreaLine(parsed_areas, text)   ? Kind::kArea
-          : ParseLinkLine(parsed_links, text) ? Kind::kLink
+    got = CountAreaLine(parsed_areas, text)   ? Kind::kArea
+          : CountLinkLine(parsed_links, text) ? Kind::kLink
                                               : Kind::kOther;
   }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,41 @@ inline std::string Shown(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+// A log with every line form and the odd things a log holds, stamps inside and outside
+// the window, tags in changing letter case so that the first spelling met counts.
+inline std::string MakeLog(std::size_t lines, unsigned seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const char* const tags[] = {"SU.GENERAL", "su.general", "Ru.Linux", "RU.LINUX", "N5020.TALK", "fido7.soft", "X"};
+  const char* const addresses[] = {"2:5020/1", "2:5020/1.0", "1:2/3", "2:5030/40.7"};
+  const char* const days[] = {"08 Dec 26  23:59:59 ", "09 Dec 26  00:00:00 ", "09 Dec 26  12:34:56 ",
+                              "10 Dec 26  00:00:00 ", "10 Dec 26  00:01:00 ", "09 Dec 26  7:5:0 "};
+  std::string log;
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string line = days[pick(6)];
+    if (pick(5) == 0) line += "[" + std::to_string(10 + pick(90)) + "] ";
+    const std::string tag = tags[pick(7)];
+    const std::string address = addresses[pick(4)];
+    const std::string figure = pick(20) == 0 ? "4294967295" : std::to_string(pick(100000));
+    switch (pick(12)) {
+      case 0: line += tag + ": toss - " + figure + " (" + figure + " bytes), dupes - 3, sent - " + figure; break;
+      case 1: line += tag + ": toss - 2 (" + figure + " bytes)"; break;
+      case 2: line += tag + ": sent - " + figure; break;
+      case 3: line += tag + ": dupes - " + figure; break;
+      case 4: line += "[Inbound] ABCD1234.PKT (" + figure + " bytes) from " + address; break;
+      case 5: line += "Sent to " + address + " - " + figure; break;
+      case 6: line += "Real message from " + address; break;
+      case 7: line += std::string(200 + pick(600), 'x') + "SU.LONG: sent - 1"; break;  // read in pieces
+      case 8: line += tag + ": sent\r - 5"; break;                                     // a stray CR
+      case 9: line += tag + std::string(1, '\0') + ": sent - 7"; break;                // a NUL
+      case 10: line = std::string(pick(30), ' '); break;                               // no stamp at all
+      default: line += "Tossing mail..."; break;
+    }
+    log += line + (pick(4) == 0 ? "\n" : "\r\n");
+  }
+  return log;
 }
 
 }  // namespace kestrum::testing_support

@@ -288,18 +288,6 @@ void ShowPeriod(const ReportPeriod& period, CheckOutput& out) {
   }
 }
 
-// Reads the whole log into the tally as a run reads it: in chunks on several threads
-// when it is long (size: 0 when unknown). False when it could not be read.
-bool ReadWholeLog(const ReadOnlyFile& file, std::uint64_t size, unsigned threads, LogTally& tally) {
-  if (threads > 1 && size >= 2 * Run::kLogChunkSize && size <= TextReader::kMaxOffset) {
-    const ChunkedReading chunked = ReadLogInChunks(file, size, Run::kLogChunkSize, threads, tally);
-    if (chunked.outcome != ChunkedReading::kGoOnAlone) return chunked.outcome == ChunkedReading::kComplete;
-  }
-  TextReader log;
-  log.Open(file);
-  return ReadLogAlone(log, tally, [](LineUse, std::string_view, std::string_view) {});
-}
-
 // The log that a run would read: its size, its stamps, its lines in the period, and the
 // warnings they call for.
 // Opens a log's files as a run opens them; false, naming the file or the pattern that
@@ -315,31 +303,25 @@ bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out
   return true;
 }
 
-// Reads a compressed file of the log whole, its lines into the tally and its stamps.
-// False, with what was wrong, when it could not be read to its end.
-bool ReadCompressedLog(const LogFile& file, LogTally& tally, LogStamps* stamps, std::string* failure) {
+// The first and the last stamp of a compressed file of the log, which is read whole.
+LogStamps FindCompressedStamps(const LogFile& file, const ReportPeriod& period) {
+  LogStamps stamps;
   TextReader reader;
   file.OpenLines(&reader);
-  std::string_view text;
-  tally.WithTake([&](auto take) {
-    return reader.ReadLinesUntil(LOG_LINE_SIZE - 1, std::numeric_limits<std::uint64_t>::max(),
-                                 [&](std::string_view line, bool has_nul) {
-                                   take(line, has_nul, &text);
-                                   if (const std::optional<std::int64_t> stamp = LocalStamp(tally.period, line)) {
-                                     if (!stamps->first) stamps->first = stamp;
-                                     stamps->last = stamp;
-                                   }
-                                 });
-  });
-  if (!reader.Failed()) return true;
-  *failure = reader.failure();
-  return false;
+  std::string_view line;
+  while (reader.ReadLine(LOG_LINE_SIZE - 1, &line)) {
+    if (const std::optional<std::int64_t> stamp = LocalStamp(period, line)) {
+      if (!stamps.first) stamps.first = stamp;
+      stamps.last = stamp;
+    }
+  }
+  return stamps;
 }
 
 // One file of the log: its size and format, its stamps, and its lines in the period, each
 // line under the file's name when the log has several (indent: before each line). Its
 // counts and stamps join the log's. False when it cannot be read.
-bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, unsigned threads, CheckOutput& out,
+bool ShowLogFile(const LogFile& file, std::string_view indent, LogFigures& figures, unsigned threads, CheckOutput& out,
                  LogStamps* log_stamps) {
   const std::string_view format = FormatName(file.format);
   Print(out.console(), kLogSize, indent, file.size,
@@ -350,29 +332,29 @@ bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, 
     return false;
   }
   LineCounts counts;
-  LogTally own{tally.period, tally.areas, tally.links, counts, nullptr, tally.compared};
-  LogStamps stamps;
-  std::string failure;
-  bool read = false;
-  if (file.compressed()) {
-    read = ReadCompressedLog(file, own, &stamps, &failure);
-  } else {
-    stamps = file.size != 0 ? FindStamps(*file.file, file.size, tally.period) : LogStamps{};
-    read = ReadWholeLog(*file.file, file.size, threads, own);
-  }
-  if (!read) {
-    out.Error(failure.empty() ? Format(kCannotReadLog, file.path) : Format(kDamagedLog, file.path, failure));
+  LogFigures own{figures.period, figures.areas, figures.links, counts};
+  const LogReading reading = ReadLog({LogSource{file.file.get(), file.format == LogFormat::kGzip, file.size}},
+                                     Run::kLogChunkSize, threads, own);
+  if (!reading.complete) {
+    out.Error(reading.failure.empty() ? Format(kCannotReadLog, file.path)
+                                      : Format(kDamagedLog, file.path, reading.failure));
     return false;
+  }
+  LogStamps stamps;
+  if (file.compressed()) {
+    stamps = FindCompressedStamps(file, figures.period);
+  } else if (file.size != 0) {
+    stamps = FindStamps(*file.file, file.size, figures.period);
   }
   if (stamps.first && stamps.last) {
     Print(out.console(), kLogStamps, indent, LocalText(*stamps.first), LocalText(*stamps.last));
   }
-  if (tally.compared != nullptr) {
+  if (figures.period.comparing()) {
     Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
   } else {
     Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
   }
-  tally.counts += counts;
+  figures.counts += counts;
   if (stamps.first && (!log_stamps->first || *stamps.first < *log_stamps->first)) log_stamps->first = stamps.first;
   if (stamps.last && (!log_stamps->last || *stamps.last > *log_stamps->last)) log_stamps->last = stamps.last;
   return true;
@@ -380,7 +362,7 @@ bool ShowLogFile(const LogFile& file, std::string_view indent, LogTally& tally, 
 
 // The log that a run would read, file by file: each one's size, format, stamps and lines
 // in the period, and the warnings they call for.
-void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutput& out) {
+void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckOutput& out) {
   if (log_name == nullptr) {
     out.Error(kNoLog);
     return;
@@ -395,21 +377,21 @@ void ShowLog(const char* log_name, LogTally& tally, unsigned threads, CheckOutpu
   bool read = true;
   for (const LogFile& file : files) {
     if (several) Print(out.console(), kLogFileHeading, file.path);
-    read = ShowLogFile(file, several ? "    " : "  ", tally, threads, out, &stamps) && read;
+    read = ShowLogFile(file, several ? "    " : "  ", figures, threads, out, &stamps) && read;
   }
   if (!read) return;
-  if (several) Print(out.console(), kLogTotal, tally.counts.read, tally.counts.in_period);
-  if (!stamps.first && !stamps.last && tally.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  if (several) Print(out.console(), kLogTotal, figures.counts.read, figures.counts.in_period);
+  if (!stamps.first && !stamps.last && figures.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
   // The compared window is complete only when the log begins before it.
   const std::optional<std::int64_t> first = stamps.first ? LocalToCalendar(*stamps.first) : std::nullopt;
-  if (tally.period.comparing() && tally.period.has_compared_window() && first &&
-      *first > tally.period.compared_start()) {
+  if (figures.period.comparing() && figures.period.has_compared_window() && first &&
+      *first > figures.period.compared_start()) {
     out.Warning(Format(kNotReachingBack, log_name, LocalText(*stamps.first)));
   }
-  if (!tally.period.has_window()) return;
-  if (tally.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
+  if (!figures.period.has_window()) return;
+  if (figures.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
-  if (last && *last < tally.period.end() - kSecondsPerDay)
+  if (last && *last < figures.period.end() - kSecondsPerDay)
     out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
 }
 
@@ -604,16 +586,14 @@ int Run::Check(const std::string& config_file) {
 
   if (keywords_.entry(kPeriod).times_set == 0) out.Warning(kNoPeriod);
   // The compared window, as a run with a report that compares reads it.
-  ComparedSets compared;
-  const bool compares = report_files_.AnyLetterOf(kCompareReportLetters);
-  if (compares) period_.StartComparing();
+  if (report_files_.AnyLetterOf(kCompareReportLetters)) period_.StartComparing();
   ShowPeriod(period_, out);
   counts_ = LineCounts{};
-  LogTally tally{period_, areas_, links_, counts_, nullptr, compares ? &compared : nullptr};
+  LogFigures figures{period_, areas_, links_, counts_};
   // The mailer's log may be read alone, as a run reads it.
   const char* const binkd_log = keywords_.KeywordValue(kBinkdLog);
   if (binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr) {
-    ShowLog(keywords_.KeywordValue(kTovarkLog), tally, log_threads_, out);
+    ShowLog(keywords_.KeywordValue(kTovarkLog), figures, log_threads_, out);
   }
   if (binkd_log != nullptr) ShowBinkdLog(binkd_log, period_, log_threads_, out);
   ShowReportFiles(report_files_, out);

@@ -44,13 +44,44 @@ unsigned DefaultLogThreads() { return std::clamp(std::thread::hardware_concurren
 
 }  // namespace
 
-// The debug files: area lines, link lines, and the other lines inside the period.
-struct Run::DebugFiles {
+// The debug files: area lines, link lines, and the other lines inside the period, each
+// as it is counted. A file's last line ends with the file: in the debug files too, one
+// that lacks its newline gets one before the next file's lines.
+struct Run::DebugFiles final : LineObserver {
+  void Line(LineUse use, std::string_view line, std::string_view text) override {
+    if (use == LineUse::kOutsidePeriod) {
+      last_open = false;
+      return;
+    }
+    const bool taken = use == LineUse::kArea || use == LineUse::kLink;
+    last = all[use == LineUse::kArea ? 0 : use == LineUse::kLink ? 1 : 2];
+    last->Write(taken ? text : line);
+    last_open = !(taken ? text : line).ends_with('\n');
+  }
+  void FileEnded() override {
+    if (last_open) last->Write("\n");
+    last_open = false;
+  }
+
   TextWriter area_lines;
   TextWriter link_lines;
   TextWriter other_lines;
   TextWriter* all[3] = {&area_lines, &link_lines, &other_lines};
+  TextWriter* last = nullptr;  // the file of the last line written
+  bool last_open = false;      // whether that line, the last one read, lacks its newline
 };
+
+namespace {
+
+// The files of a log as the reading takes them.
+std::vector<LogSource> SourcesOf(const std::vector<LogFile>& files) {
+  std::vector<LogSource> sources;
+  sources.reserve(files.size());
+  for (const LogFile& file : files) sources.push_back({file.file.get(), file.format == LogFormat::kGzip, file.size});
+  return sources;
+}
+
+}  // namespace
 
 Run::Run(Sink& console, Clock clock)
     : console_(console), period_(std::move(clock)), log_threads_(DefaultLogThreads()) {}
@@ -82,7 +113,6 @@ int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
   sessions_.reset();
-  compared_sets_.reset();
   compared_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
   std::string config_file(kDefaultConfigFile);
@@ -166,118 +196,14 @@ bool Run::ReadLog() {
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
   StartComparing(files);
-  ComparedSets* const compared = compared_sets_ ? &*compared_sets_ : nullptr;
-  LogTally tally{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr, compared};
-  const bool read = files.size() == 1 && !files.front().compressed()
-                        ? ReadLogFile(*files.front().file, tally, files.front().path)
-                        : ReadLogSet(files, tally);
-  if (!read) return false;
-  // The compared window's figures go to the run's records, once the log is read.
-  if (compared_sets_) {
-    areas_.TakeCompared(compared_sets_->areas);
-    links_.TakeCompared(compared_sets_->links);
-    compared_sets_.reset();
-  }
-  return true;
-}
-
-bool Run::ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name) {
-  TextReader log;
-  log.Open(file);
-  DebugFiles* const debug = debug_.get();
-
+  LogFigures figures{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
-  std::uint64_t size = 0;
-  if (debug == nullptr && log_threads_ > 1 && file.Size(&size) && size >= 2 * kLogChunkSize &&
-      size <= TextReader::kMaxOffset) {
-    const ChunkedReading chunked = ReadLogInChunks(file, size, kLogChunkSize, log_threads_, tally);
-    // The reading threads' own sets are gone: their memory goes back before the reports.
-    ReturnFreedMemory();
-    if (chunked.outcome == ChunkedReading::kComplete) {
-      read_log_in_chunks_ = true;
-      return TakeOut(file, chunked.end, tally, log_name.c_str());
-    }
-    if (chunked.outcome == ChunkedReading::kFailed) {
-      Print(console_, kCannotReadLog, log_name);
-      return false;
-    }
-  }
-
-  const bool read = ReadLogAlone(log, tally, [&](LineUse use, std::string_view line, std::string_view text) {
-    if (debug == nullptr) return;
-    switch (use) {
-      case LineUse::kArea: debug->area_lines.Write(text); break;
-      case LineUse::kLink: debug->link_lines.Write(text); break;
-      default: debug->other_lines.Write(line); break;
-    }
-  });
-  if (!read) {
-    Print(console_, kCannotReadLog, log_name);
-    return false;
-  }
-  return TakeOut(file, log.position(), tally, log_name.c_str());
-}
-
-bool Run::ReadLogSet(const std::vector<LogFile>& files, LogTally& tally) {
-  std::vector<LogSource> sources;
-  sources.reserve(files.size());
-  for (const LogFile& file : files) {
-    sources.push_back(LogSource{file.file.get(), file.format == LogFormat::kGzip, file.size});
-  }
-  std::vector<std::uint64_t> ends;
-  std::size_t failed_source = 0;
-  std::string failure;
-
-  // Without Debug the files are read on the reading threads at once: a gzip file whole on
-  // one, a plain file in chunks.
-  bool read = false;
-  if (!debug_) {
-    ChunkedReading chunked = ReadLogSetInChunks(sources, kLogChunkSize, log_threads_, tally);
-    ReturnFreedMemory();
-    if (chunked.outcome == ChunkedReading::kFailed) return LogFileFailed(files[chunked.failed_source], chunked.failure);
-    read = chunked.outcome == ChunkedReading::kComplete;
-    if (read) {
-      read_log_in_chunks_ = log_threads_ > 1;
-      ends = std::move(chunked.ends);
-    }
-  }
-  if (!read && !ReadLogSetAlone(files, tally, &ends, &failed_source, &failure)) {
-    return LogFileFailed(files[failed_source], failure);
-  }
-  if (TakeOutUnlistedAreas(sources, ends, tally, &failed_source, &failure)) return true;
-  return LogFileFailed(files[failed_source], failure);
-}
-
-bool Run::ReadLogSetAlone(const std::vector<LogFile>& files, LogTally& tally, std::vector<std::uint64_t>* ends,
-                          std::size_t* failed_source, std::string* failure) {
-  DebugFiles* const debug = debug_.get();
-  // A file's last line ends with the file: in the debug files too, one that lacks its
-  // newline gets one before the next file's lines.
-  for (std::size_t s = 0; s < files.size(); ++s) {
-    TextReader log;
-    files[s].OpenLines(&log);
-    TextWriter* last_target = nullptr;
-    bool last_open = false;
-    std::uint32_t last_at = 0;
-    const bool read = ReadLogAlone(log, tally, [&](LineUse use, std::string_view line, std::string_view text) {
-      if (debug == nullptr) return;
-      const bool taken = use == LineUse::kArea || use == LineUse::kLink;
-      last_target = debug->all[use == LineUse::kArea ? 0 : use == LineUse::kLink ? 1 : 2];
-      last_target->Write(taken ? text : line);
-      last_open = !(taken ? text : line).ends_with('\n');
-      last_at = counts_.read;
-    });
-    if (!read) {
-      *failed_source = s;
-      *failure = log.failure();
-      return false;
-    }
-    if (last_target != nullptr && last_open && last_at == counts_.read && s + 1 < files.size()) {
-      last_target->Write("\n");
-    }
-    ends->push_back(log.position());
-  }
+  const LogReading reading = kestrum::ReadLog(SourcesOf(files), kLogChunkSize, log_threads_, figures, debug_.get());
+  // The reading threads' own sets are gone: their memory goes back before the reports.
+  ReturnFreedMemory();
+  if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
+  read_log_in_chunks_ = reading.on_threads;
   return true;
 }
 
@@ -337,16 +263,9 @@ bool Run::ReadBinkdLog() {
   return true;
 }
 
-bool Run::TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name) {
-  if (TakeOutUnlistedAreas(file, end, tally)) return true;
-  Print(console_, kCannotReadLog, log_name);
-  return false;
-}
-
 void Run::StartComparing(const std::vector<LogFile>& files) {
   if (!report_files_.AnyLetterOf(kCompareReportLetters)) return;
   period_.StartComparing();
-  compared_sets_.emplace();
   ComparedWindow compared;
   compared.period_text = period_.ComparedDisplayText();
   // Part of the window is not in the log when its first stamp comes after the window's

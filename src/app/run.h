@@ -71,21 +71,10 @@ class Run {
   // Reads the mailer's log, file by file, into the sessions; false when it cannot be
   // opened or read.
   bool ReadBinkdLog();
-  // A log of one plain file: read in chunks when long, else line by line.
-  bool ReadLogFile(const ReadOnlyFile& file, LogTally& tally, const std::string& log_name);
-  // A log of several files or a compressed one, in the order OrderLogFiles gives them.
-  bool ReadLogSet(const std::vector<LogFile>& files, LogTally& tally);
-  // The files one after the other on this thread, each one's end in *ends; false, with
-  // the file that could not be read and what was wrong with it, when one failed.
-  bool ReadLogSetAlone(const std::vector<LogFile>& files, LogTally& tally, std::vector<std::uint64_t>* ends,
-                       std::size_t* failed_source, std::string* failure);
   // Names a file of the log that could not be read, and what was wrong; answers false.
   bool LogFileFailed(const LogFile& file, std::string_view failure);
-  // The day and hour figures without the areas no report lists (TakeOutUnlistedAreas),
-  // the log read up to end; false, naming the log, when it could not be read again.
-  bool TakeOut(const ReadOnlyFile& file, std::uint64_t end, LogTally& tally, const char* log_name);
-  // Starts comparing when a report compares: the compared window, whether the log holds
-  // all of it (said on the console when not), and the sets that count it.
+  // Starts comparing when a report compares: the compared window, and whether the log
+  // holds all of it (said on the console when not).
   void StartComparing(const std::vector<LogFile>& files);
   // Creates f1.txt, f2.txt and f3.txt; a file that cannot be created is named and skipped.
   void OpenDebugFiles();
@@ -101,9 +90,7 @@ class Run {
   LinkSet links_;
   std::optional<TimeFigures> times_;    // only when a report shows days or hours
   std::optional<SessionSet> sessions_;  // only with the mailer's log
-  // Only when a report compares: the compared window's sets while the log is read, and
-  // the window as the reports name it.
-  std::optional<ComparedSets> compared_sets_;
+  // Only when a report compares: the window as the reports name it.
   std::optional<ComparedWindow> compared_;
   ReportFiles report_files_;
   LineCounts counts_;

@@ -29,6 +29,13 @@ enum WindowBit : unsigned {
   kInCompared = 2,  // the compared window
 };
 
+// Where a line's stamp places it: the windows that hold it (WindowBits) and its local
+// date and time (CivilSeconds of its fields, from the start of its minute).
+struct LinePlace {
+  unsigned windows = kInPeriod;
+  std::int64_t local = 0;
+};
+
 // A log stamp read: its local date and time (CivilSeconds of its fields, from the start of
 // its minute) and the calendar time that stands for.
 struct StampReading {

@@ -110,18 +110,23 @@ class TossLayout {
   const char* end_;
 };
 
-// Adds the figures to the tagged area and tells the line, if any, what it added.
-void Take(AreaSet& areas, std::string_view tag, std::uint32_t imported, std::uint32_t bytes, std::uint32_t exported,
-          std::uint32_t dupes, AreaLine* line) {
-  AreaRecord& area = areas.Accumulate(tag, imported, bytes, exported, dupes);
-  if (line != nullptr) *line = AreaLine{&area, TrafficFigures{imported, exported, dupes, static_cast<double>(bytes)}};
+// Counts the figures into the tagged area, met in the set, for the windows that hold the
+// line, and tells the line, if any, what it added.
+[[gnu::always_inline]] inline void Counted(AreaSet& areas, std::string_view tag, std::uint32_t imported,
+                                           std::uint32_t bytes, std::uint32_t exported, std::uint32_t dupes,
+                                           LinePlace place, AreaLine* line) {
+  AreaRecord& area = areas.Meet(tag);
+  const TrafficFigures figures{imported, exported, dupes, static_cast<double>(bytes)};
+  areas.Count(area, figures, place.windows, place.local);
+  if (line != nullptr) *line = AreaLine{&area, figures};
 }
 
 bool IsTotal(std::string_view tag) { return tag.size() == 5 && CompareAreaNames(tag, "total") == 0; }
 
 }  // namespace
 
-bool ParseAreaLineAfterTag(AreaSet& areas, std::string_view text, std::size_t tag_length, AreaLine* line) {
+bool CountAreaLineAfterTag(AreaSet& areas, std::string_view text, std::size_t tag_length, LinePlace place,
+                           AreaLine* line) {
   if (tag_length >= text.size()) return false;  // no colon after the tag
   const std::string_view tag = text.substr(0, tag_length);
   {
@@ -130,7 +135,7 @@ bool ParseAreaLineAfterTag(AreaSet& areas, std::string_view text, std::size_t ta
     std::uint32_t dupes = 0;
     std::uint32_t exported = 0;
     if (TossLayout(text, tag_length).Read(tag_length + kTailSearchOffset, &imported, &bytes, &dupes, &exported)) {
-      Take(areas, tag, imported, bytes, exported, dupes, line);
+      Counted(areas, tag, imported, bytes, exported, dupes, place, line);
       return true;
     }
   }
@@ -157,7 +162,7 @@ bool ParseAreaLineAfterTag(AreaSet& areas, std::string_view text, std::size_t ta
       dupes = FigureAfter(text, keys.dupes, kDupesFigureOffset);
       exported = FigureAfter(text, keys.sent, kSentFigureOffset);
     }
-    Take(areas, tag, imported, bytes, exported, dupes, line);
+    Counted(areas, tag, imported, bytes, exported, dupes, place, line);
     return true;
   }
 
@@ -165,12 +170,12 @@ bool ParseAreaLineAfterTag(AreaSet& areas, std::string_view text, std::size_t ta
   std::uint32_t figure = 0;
   if (word == 's') {
     if (!(form.Literal("sent - ") && form.Unsigned(&figure)) || IsTotal(tag)) return false;
-    Take(areas, tag, 0, 0, figure, 0, line);
+    Counted(areas, tag, 0, 0, figure, 0, place, line);
     return true;
   }
   if (word == 'd') {
     if (!(form.Literal("dupes - ") && form.Unsigned(&figure)) || IsTotal(tag)) return false;
-    Take(areas, tag, 0, 0, 0, figure, line);
+    Counted(areas, tag, 0, 0, 0, figure, place, line);
     return true;
   }
   return false;

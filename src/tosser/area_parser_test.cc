@@ -19,7 +19,7 @@ struct Figures {
 // The figures of the one area that a single line added to an empty set.
 Figures ParseOne(std::string_view text) {
   AreaSet areas;
-  EXPECT_TRUE(ParseAreaLine(areas, text)) << text;
+  EXPECT_TRUE(CountAreaLine(areas, text)) << text;
   EXPECT_EQ(areas.count(), 1u) << text;
   if (areas.count() != 1) return {};
   const AreaRecord& area = areas[0];
@@ -67,9 +67,9 @@ TEST(AreaParserTest, TailFiguresNeverReadPastTheText) {
 
 TEST(AreaParserTest, SentAndDupesLines) {
   AreaSet areas;
-  EXPECT_TRUE(ParseAreaLine(areas, "SU.GENERAL: sent - 5\n"));
-  EXPECT_TRUE(ParseAreaLine(areas, "su.general: dupes - 2\n"));
-  EXPECT_TRUE(ParseAreaLine(areas, "su.general: toss - 3 (300 bytes)\n"));
+  EXPECT_TRUE(CountAreaLine(areas, "SU.GENERAL: sent - 5\n"));
+  EXPECT_TRUE(CountAreaLine(areas, "su.general: dupes - 2\n"));
+  EXPECT_TRUE(CountAreaLine(areas, "su.general: toss - 3 (300 bytes)\n"));
   ASSERT_EQ(areas.count(), 1u);
   EXPECT_EQ(areas[0].name, "Su.General");
   EXPECT_EQ(areas[0].flags, AREA_UNKNOWN);
@@ -81,31 +81,31 @@ TEST(AreaParserTest, SentAndDupesLines) {
 
 TEST(AreaParserTest, TotalIsAnAreaOnlyInTossLines) {
   AreaSet areas;
-  EXPECT_FALSE(ParseAreaLine(areas, "TOTAL: sent - 5\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, "total: dupes - 3\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, "Total: sent - 1\n"));
+  EXPECT_FALSE(CountAreaLine(areas, "TOTAL: sent - 5\n"));
+  EXPECT_FALSE(CountAreaLine(areas, "total: dupes - 3\n"));
+  EXPECT_FALSE(CountAreaLine(areas, "Total: sent - 1\n"));
   EXPECT_EQ(areas.count(), 0u);
-  EXPECT_TRUE(ParseAreaLine(areas, "total: toss - 5 (100 bytes)\n"));
+  EXPECT_TRUE(CountAreaLine(areas, "total: toss - 5 (100 bytes)\n"));
   ASSERT_EQ(areas.count(), 1u);
   EXPECT_EQ(areas[0].name, "Total");
   EXPECT_EQ(areas[0].flags, AREA_UNKNOWN);
   EXPECT_EQ(areas[0].imported, 5u);
   // A tag that merely begins with total is an area.
-  EXPECT_TRUE(ParseAreaLine(areas, "TOTALS: sent - 1\n"));
+  EXPECT_TRUE(CountAreaLine(areas, "TOTALS: sent - 1\n"));
 }
 
 TEST(AreaParserTest, DeclinesOtherTexts) {
   AreaSet areas;
-  EXPECT_FALSE(ParseAreaLine(areas, ""));
-  EXPECT_FALSE(ParseAreaLine(areas, "\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, ": toss - 1 (1 bytes)\n"));  // no tag
-  EXPECT_FALSE(ParseAreaLine(areas, " SU.X: sent - 1\n"));       // tag must come first
-  EXPECT_FALSE(ParseAreaLine(areas, "SU.X: toss - 1\n"));        // no byte count
-  EXPECT_FALSE(ParseAreaLine(areas, "SU.X: toss - 1 (bytes)\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, "SU.X: sent - \n"));
-  EXPECT_FALSE(ParseAreaLine(areas, "SU.X: Sent - 1\n"));  // words are case-sensitive
-  EXPECT_FALSE(ParseAreaLine(areas, "SU.X tossed 1\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, "Sent to 1:2/3.0 - 5678\n"));  // a link line
+  EXPECT_FALSE(CountAreaLine(areas, ""));
+  EXPECT_FALSE(CountAreaLine(areas, "\n"));
+  EXPECT_FALSE(CountAreaLine(areas, ": toss - 1 (1 bytes)\n"));  // no tag
+  EXPECT_FALSE(CountAreaLine(areas, " SU.X: sent - 1\n"));       // tag must come first
+  EXPECT_FALSE(CountAreaLine(areas, "SU.X: toss - 1\n"));        // no byte count
+  EXPECT_FALSE(CountAreaLine(areas, "SU.X: toss - 1 (bytes)\n"));
+  EXPECT_FALSE(CountAreaLine(areas, "SU.X: sent - \n"));
+  EXPECT_FALSE(CountAreaLine(areas, "SU.X: Sent - 1\n"));  // words are case-sensitive
+  EXPECT_FALSE(CountAreaLine(areas, "SU.X tossed 1\n"));
+  EXPECT_FALSE(CountAreaLine(areas, "Sent to 1:2/3.0 - 5678\n"));  // a link line
   EXPECT_EQ(areas.count(), 0u);
 }
 
@@ -113,11 +113,11 @@ TEST(AreaParserTest, TagLengthLimit) {
   AreaSet areas;
   const std::string longest(kMaxAreaTag, 'x');
   const std::string too_long(kMaxAreaTag + 1, 'x');
-  EXPECT_FALSE(ParseAreaLine(areas, too_long + ": toss - 1 (1 bytes)\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, too_long + ": sent - 1\n"));
-  EXPECT_FALSE(ParseAreaLine(areas, too_long + ": dupes - 1\n"));
+  EXPECT_FALSE(CountAreaLine(areas, too_long + ": toss - 1 (1 bytes)\n"));
+  EXPECT_FALSE(CountAreaLine(areas, too_long + ": sent - 1\n"));
+  EXPECT_FALSE(CountAreaLine(areas, too_long + ": dupes - 1\n"));
   EXPECT_EQ(areas.count(), 0u);
-  EXPECT_TRUE(ParseAreaLine(areas, longest + ": toss - 1 (1 bytes), dupes - 4\n"));
+  EXPECT_TRUE(CountAreaLine(areas, longest + ": toss - 1 (1 bytes), dupes - 4\n"));
   ASSERT_EQ(areas.count(), 1u);
   EXPECT_EQ(areas[0].name.size(), kMaxAreaTag);
   EXPECT_EQ(areas[0].dupes, 4u);

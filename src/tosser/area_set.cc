@@ -32,7 +32,7 @@ AreaRecord& AreaSet::InsertAt(const AreaRecord& record, std::size_t position) {
   return records_.InsertAt(record, position);
 }
 
-AreaRecord& AreaSet::FindOrAddUnknown(std::string_view name) {
+AreaRecord& AreaSet::Meet(std::string_view name) {
   if (AreaRecord* area = records_.Find(name)) return *area;
   AreaRecord& area = Add(name);
   const AreaRecord* declared = declared_ != nullptr ? declared_->Find(name) : nullptr;
@@ -42,71 +42,42 @@ AreaRecord& AreaSet::FindOrAddUnknown(std::string_view name) {
 
 AreaRecord& AreaSet::Accumulate(std::string_view name, std::uint32_t imported, std::uint32_t bytes,
                                 std::uint32_t exported, std::uint32_t dupes) {
-  AreaRecord& area = FindOrAddUnknown(name);
-  area.imported += imported;  // unsigned: wraps modulo 2^32
-  area.imported_bytes += static_cast<double>(bytes);
-  area.exported += exported;
-  area.dupes += dupes;
+  AreaRecord& area = Meet(name);
+  Count(area, TrafficFigures{imported, exported, dupes, static_cast<double>(bytes)}, kInPeriod, 0);
   return area;
 }
 
-void AreaSet::AccumulateSet(const AreaSet& part, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < part.count(); ++i) {
-    const AreaRecord& figures = part[i];
-    AreaRecord& area = FindOrAddUnknown(figures.name);
-    area.imported += figures.imported;
-    area.imported_bytes += figures.imported_bytes;
-    area.exported += figures.exported;
-    area.dupes += figures.dupes;
-    if (part.compared_kept_) {
-      compared_kept_ = true;
-      ComparedAreaFigures& mine = area.compared;
-      mine.last = std::max(mine.last, figures.compared.last);
+void AreaSet::ListFirstMeeting(AreaRecord& area, unsigned windows) {
+  const auto at = static_cast<std::uint32_t>(&area - &records_[0]);
+  std::uint8_t& met = area.compared.windows_met;
+  const unsigned fresh = windows & ~unsigned{met};
+  if ((fresh & kInPeriod) != 0) met_[0].push_back(at);
+  if ((fresh & kInCompared) != 0) met_[1].push_back(at);
+  met = static_cast<std::uint8_t>(met | windows);
+}
+
+void AreaSet::AddUp(const AreaSet& part, WindowBit window, Mark from, Mark to) {
+  const std::size_t w = window == kInPeriod ? 0 : 1;
+  for (std::size_t k = from[w]; k < to[w]; ++k) {
+    const AreaRecord& figures = part[part.met_[w][k]];
+    if (window == kInPeriod) {
+      AreaRecord& area = Meet(figures.name);
+      area.imported += figures.imported;
+      area.imported_bytes += figures.imported_bytes;
+      area.exported += figures.exported;
+      area.dupes += figures.dupes;
+      continue;
     }
-  }
-}
-
-ComparedAreaFigures& AreaSet::FindOrAddCompared(std::string_view name) {
-  AreaRecord* area = Find(name);
-  if (area == nullptr) {
-    area = &Add(name);
-    area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
-  }
-  compared_kept_ = true;
-  return area->compared;
-}
-
-void AreaSet::TakeCompared(const AreaSet& compared) {
-  for (std::size_t i = 0; i < compared.count(); ++i) {
-    const AreaRecord& figures = compared[i];
-    ComparedAreaFigures& mine = FindOrAddCompared(figures.name);
-    mine.imported += figures.imported;
-    mine.exported += figures.exported;
-    mine.dupes += figures.dupes;
-    if (compared.compared_kept_) mine.last = std::max(mine.last, figures.compared.last);
-  }
-  compared_kept_ = true;  // every record has compared figures, those without any too
-}
-
-void AreaSet::AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions) {
-  for (const std::uint32_t i : positions) {
-    const AreaRecord& figures = part[i];
-    AreaRecord& area = FindOrAddUnknown(figures.name);
-    area.imported += figures.imported;
-    area.imported_bytes += figures.imported_bytes;
-    area.exported += figures.exported;
-    area.dupes += figures.dupes;
-  }
-}
-
-void AreaSet::TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions) {
-  for (const std::uint32_t i : positions) {
-    const ComparedAreaFigures& figures = part[i].compared;
-    ComparedAreaFigures& mine = FindOrAddCompared(part[i].name);
-    mine.imported += figures.imported;
-    mine.exported += figures.exported;
-    mine.dupes += figures.dupes;
-    mine.last = std::max(mine.last, figures.last);
+    AreaRecord* area = Find(figures.name);
+    if (area == nullptr) {
+      area = &Add(figures.name);
+      area->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
+    }
+    ComparedAreaFigures& mine = area->compared;
+    mine.imported += figures.compared.imported;
+    mine.exported += figures.compared.exported;
+    mine.dupes += figures.compared.dupes;
+    mine.last = std::max(mine.last, figures.compared.last);
   }
 }
 

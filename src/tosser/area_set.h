@@ -2,14 +2,16 @@
 // kept in the order areas were first named and found by name without regard to case.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/period.h"
 #include "platform/byte_search.h"
 #include "tosser/name_index.h"
 
@@ -52,8 +54,8 @@ struct TrafficFigures {
 };
 
 // What the compared window's area lines added to an area, and the local time
-// (CivilSeconds) of the stamp of the area's latest area line there. In a set that tallies
-// both windows at once (a reading thread's), which windows' lines have met the area.
+// (CivilSeconds) of the stamp of the area's latest area line there; and which windows'
+// lines have met the area in the set that counts them.
 struct ComparedAreaFigures {
   std::uint32_t imported = 0;
   std::uint32_t exported = 0;
@@ -63,9 +65,9 @@ struct ComparedAreaFigures {
 };
 
 // The 32-bit fields stand together, so that no padding comes between them. The name is
-// a view of the text its set keeps. The compared figures are in the record, beside the
-// figures a line adds, so that a line of either window finds both at once; they count
-// only once the set keeps them (AreaSet::ComparedOf).
+// a view of the text its set keeps. The compared figures are in the record, so that a
+// line of either window finds its figures at once; they count only once the set keeps
+// them (AreaSet::ComparedOf).
 struct AreaRecord {
   std::string_view name;
   std::uint32_t imported = 0;  // messages; counters wrap modulo 2^32
@@ -89,38 +91,57 @@ class AreaSet {
   // when a record of that name is already present, answers it and changes nothing.
   AreaRecord& InsertAt(const AreaRecord& record, std::size_t position);
 
-  // Adds the figures to the named area, appending it when new, flagged AREA_UNKNOWN (or
-  // as TakeFlagsFrom says), and answers the area.
+  // The named area, appended when new: flagged AREA_UNKNOWN, or as TakeFlagsFrom says.
+  AreaRecord& Meet(std::string_view name);
+
+  // Adds an area line's figures to the windows that hold it (WindowBits): this period's to
+  // the area's own, the compared window's to its compared figures with the line's local
+  // time. The first line of a window to meet the area lists it for that window (Mark).
+  // Inline: every area line of either window comes here.
+  void Count(AreaRecord& area, const TrafficFigures& figures, unsigned windows, std::int64_t local) {
+    ComparedAreaFigures& compared = area.compared;
+    // Most lines are of this period alone, in an area it has met before.
+    if (windows != kInPeriod || (compared.windows_met & kInPeriod) == 0) [[unlikely]] {
+      if ((windows & ~unsigned{compared.windows_met}) != 0) ListFirstMeeting(area, windows);
+    }
+    if ((windows & kInPeriod) != 0) [[likely]] {
+      area.imported += figures.imported;  // unsigned: wraps modulo 2^32
+      area.imported_bytes += figures.imported_bytes;
+      area.exported += figures.exported;
+      area.dupes += figures.dupes;
+    }
+    if ((windows & kInCompared) != 0) [[unlikely]] {
+      compared.imported += figures.imported;
+      compared.exported += figures.exported;
+      compared.dupes += figures.dupes;
+      compared.last = std::max(compared.last, local);
+    }
+  }
+
+  // Meet and Count for this period alone: the figures of one line of it.
   AreaRecord& Accumulate(std::string_view name, std::uint32_t imported, std::uint32_t bytes, std::uint32_t exported,
                          std::uint32_t dupes);
 
-  // Adds the figures of another set's records (those from position `from` up to `to`),
-  // in its order, as Accumulate does: the result of tallying part of a log apart, added
-  // to what came before it.
-  void AccumulateSet(const AreaSet& part, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
+  // How many areas each window has met so far (this period's first): a stretch of the
+  // reading is what lies between two marks.
+  using Mark = std::array<std::uint32_t, 2>;
+  Mark mark() const { return {static_cast<std::uint32_t>(met_[0].size()), static_cast<std::uint32_t>(met_[1].size())}; }
 
-  // Takes the figures of a set that tallied the compared window's lines (and the latest
-  // stamps it kept) as the compared figures of its areas; an area met only there is
-  // appended, flagged AREA_UNKNOWN and AREA_COMPARED_ONLY.
-  void TakeCompared(const AreaSet& compared);
-
-  // For a set that tallies both windows at once (a reading thread's, its records met in
-  // either): adds the figures of its records at the given positions, in that order, as
-  // AccumulateSet does; and takes the compared figures kept in its records at the given
-  // positions as TakeCompared takes a compared set's records.
-  void AccumulateRecords(const AreaSet& part, std::span<const std::uint32_t> positions);
-  void TakeComparedOf(const AreaSet& part, std::span<const std::uint32_t> positions);
-  std::size_t PositionOf(const AreaRecord& area) const { return static_cast<std::size_t>(&area - &records_[0]); }
+  // Adds up what another set counted of one window (kInPeriod or kInCompared) between two
+  // of its marks, area by area in the order that window first met them there: this
+  // period's figures to the areas' own (an area new here appended as Meet appends it),
+  // the compared window's to their compared figures (an area new here appended flagged
+  // AREA_UNKNOWN and AREA_COMPARED_ONLY).
+  void AddUp(const AreaSet& part, WindowBit window, Mark from, Mark to);
 
   // The compared figures of a record of this set; nullptr while the set keeps none.
   const ComparedAreaFigures* ComparedOf(const AreaRecord& area) const {
     return compared_kept_ ? &area.compared : nullptr;
   }
-  // From now on the set keeps compared figures, for every record: a set that tallies
-  // both windows adds to them where its lines are read (AreaLine::area).
+  // From now on the set's records have compared figures, also those without any.
   void KeepCompared() { compared_kept_ = true; }
 
-  // For a set that tallies part of a log apart from the run's (a reading thread's): an
+  // For a set that counts part of a log apart from the run's (a reading thread's): an
   // area new to it takes the flags of the run's area of that name, so that it is known
   // while the part is read whether the reports show it. The run's set must outlive this
   // one and not change while it is read.
@@ -146,13 +167,13 @@ class AreaSet {
     static std::uint64_t Coarse(std::uint64_t bytes) noexcept { return bytes & ~0x2020202020202020ULL; }
   };
 
-  // The named area, appended flagged AREA_UNKNOWN when new.
-  AreaRecord& FindOrAddUnknown(std::string_view name);
-  // The compared figures of the named area, appended flagged AREA_UNKNOWN and
-  // AREA_COMPARED_ONLY when new.
-  ComparedAreaFigures& FindOrAddCompared(std::string_view name);
+  // Lists an area for each window that meets it for the first time.
+  void ListFirstMeeting(AreaRecord& area, unsigned windows);
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
+  // For each window (this period's, the compared one's), the positions of the areas in
+  // the order it first met them.
+  std::array<std::vector<std::uint32_t>, 2> met_;
   const AreaSet* declared_ = nullptr;
   bool compared_kept_ = false;  // whether the records' compared figures count
 };

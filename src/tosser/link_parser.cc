@@ -35,7 +35,7 @@ bool InboundHead(Scanner& scan, std::uint32_t* bytes) {
 
 }  // namespace
 
-bool ParseLinkLineFromWord(LinkSet& links, std::string_view text, LinkLine* line) {
+bool CountLinkLineFromWord(LinkSet& links, std::string_view text, unsigned windows) {
   // "[Inbound] XXXXXXXX.PKT (N bytes) from ADDR", "Sent to ADDR - N" and "Real message
   // from ADDR" (one AreaFix request). The first character tells which form alone can
   // match. The address is read in one place for all three.
@@ -60,8 +60,7 @@ bool ParseLinkLineFromWord(LinkSet& links, std::string_view text, LinkLine* line
   std::string_view address;
   if (!ReadAddress(scan, &address)) return false;
   if (text[0] == 'S' && !(scan.Literal(" - ") && scan.Unsigned(&sent))) return false;
-  LinkRecord& link = links.Accumulate(address, received, sent, requests);
-  if (line != nullptr) *line = LinkLine{&link, received, sent, requests};
+  links.Count(links.Meet(address), received, sent, requests, windows);
   return true;
 }
 

@@ -16,65 +16,45 @@ LinkRecord& LinkSet::InsertAt(const LinkRecord& record, std::size_t position) {
   return records_.InsertAt(record, position);
 }
 
+LinkRecord& LinkSet::Meet(std::string_view name) {
+  LinkRecord* link = records_.Find(name);
+  return link != nullptr ? *link : Add(name);
+}
+
 LinkRecord& LinkSet::Accumulate(std::string_view name, std::uint32_t received, std::uint32_t sent,
                                 std::uint32_t requests) {
-  LinkRecord* link = records_.Find(name);
-  if (link == nullptr) link = &Add(name);
-  link->bytes_received += static_cast<double>(received);
-  link->bytes_sent += static_cast<double>(sent);
-  link->areafix_requests += requests;  // unsigned: wraps modulo 2^32
-  return *link;
+  LinkRecord& link = Meet(name);
+  Count(link, received, sent, requests, kInPeriod);
+  return link;
 }
 
-void LinkSet::AccumulateSet(const LinkSet& part, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < part.count(); ++i) {
-    const LinkRecord& figures = part[i];
+void LinkSet::ListFirstMeeting(LinkRecord& link, unsigned windows) {
+  const auto at = static_cast<std::uint32_t>(&link - &records_[0]);
+  std::uint8_t& met = link.compared.windows_met;
+  const unsigned fresh = windows & ~unsigned{met};
+  if ((fresh & kInPeriod) != 0) met_[0].push_back(at);
+  if ((fresh & kInCompared) != 0) met_[1].push_back(at);
+  met = static_cast<std::uint8_t>(met | windows);
+}
+
+void LinkSet::AddUp(const LinkSet& part, WindowBit window, Mark from, Mark to) {
+  const std::size_t w = window == kInPeriod ? 0 : 1;
+  for (std::size_t k = from[w]; k < to[w]; ++k) {
+    const LinkRecord& figures = part[part.met_[w][k]];
     LinkRecord* link = Find(figures.name);
-    if (link == nullptr) link = &Add(figures.name);
-    link->bytes_received += figures.bytes_received;
-    link->bytes_sent += figures.bytes_sent;
-    link->areafix_requests += figures.areafix_requests;
-  }
-}
-
-ComparedLinkFigures& LinkSet::FindOrAddCompared(std::string_view name) {
-  LinkRecord* link = Find(name);
-  const bool only = link == nullptr;
-  if (only) link = &Add(name);
-  compared_kept_ = true;
-  ComparedLinkFigures& mine = link->compared;
-  mine.only = mine.only || only;
-  return mine;
-}
-
-void LinkSet::TakeCompared(const LinkSet& compared) {
-  for (const LinkRecord& figures : compared) {
-    ComparedLinkFigures& mine = FindOrAddCompared(figures.name);
-    mine.received += figures.bytes_received;
-    mine.sent += figures.bytes_sent;
-    mine.requests += figures.areafix_requests;
-  }
-  compared_kept_ = true;  // every record has compared figures, those without any too
-}
-
-void LinkSet::AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions) {
-  for (const std::uint32_t i : positions) {
-    const LinkRecord& figures = part[i];
-    LinkRecord* link = Find(figures.name);
-    if (link == nullptr) link = &Add(figures.name);
-    link->bytes_received += figures.bytes_received;
-    link->bytes_sent += figures.bytes_sent;
-    link->areafix_requests += figures.areafix_requests;
-  }
-}
-
-void LinkSet::TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions) {
-  for (const std::uint32_t i : positions) {
-    const ComparedLinkFigures& figures = part[i].compared;
-    ComparedLinkFigures& mine = FindOrAddCompared(part[i].name);
-    mine.received += figures.received;
-    mine.sent += figures.sent;
-    mine.requests += figures.requests;
+    const bool new_here = link == nullptr;
+    if (new_here) link = &Add(figures.name);
+    if (window == kInPeriod) {
+      link->bytes_received += figures.bytes_received;
+      link->bytes_sent += figures.bytes_sent;
+      link->areafix_requests += figures.areafix_requests;
+      continue;
+    }
+    ComparedLinkFigures& mine = link->compared;
+    mine.only = mine.only || new_here;
+    mine.received += figures.compared.received;
+    mine.sent += figures.compared.sent;
+    mine.requests += figures.compared.requests;
   }
 }
 

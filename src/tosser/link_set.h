@@ -2,19 +2,20 @@
 // sent and AreaFix requests, kept in the order first named and found by exact address text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/period.h"
 #include "tosser/name_index.h"
 
 namespace kestrum {
 
-// What the compared window's link lines added to a link. In a set that tallies both
-// windows at once (a reading thread's), which windows' lines have met the link.
+// What the compared window's link lines added to a link, and which windows' lines have
+// met the link in the set that counts them.
 struct ComparedLinkFigures {
   double received = 0.0;
   double sent = 0.0;
@@ -23,8 +24,8 @@ struct ComparedLinkFigures {
   std::uint8_t windows_met = 0;  // WindowBits
 };
 
-// The compared figures are in the record, beside the figures a line adds; they count
-// only once the set keeps them (LinkSet::ComparedOf).
+// The compared figures are in the record; they count only once the set keeps them
+// (LinkSet::ComparedOf).
 struct LinkRecord {
   std::string_view name;  // the address text exactly as written, kept by its set
   double bytes_received = 0.0;
@@ -45,31 +46,44 @@ class LinkSet {
   // Stores a copy at position (0..count); an existing name is answered unchanged.
   LinkRecord& InsertAt(const LinkRecord& record, std::size_t position);
 
-  // Adds the figures to the named link, appending it when new, and answers the link.
+  // The named link, appended when new.
+  LinkRecord& Meet(std::string_view name);
+
+  // Adds a link line's figures to the windows that hold it (WindowBits), as
+  // AreaSet::Count does. Inline: every link line of either window comes here.
+  void Count(LinkRecord& link, std::uint32_t received, std::uint32_t sent, std::uint32_t requests, unsigned windows) {
+    ComparedLinkFigures& compared = link.compared;
+    if (windows != kInPeriod || (compared.windows_met & kInPeriod) == 0) [[unlikely]] {
+      if ((windows & ~unsigned{compared.windows_met}) != 0) ListFirstMeeting(link, windows);
+    }
+    if ((windows & kInPeriod) != 0) [[likely]] {
+      link.bytes_received += static_cast<double>(received);
+      link.bytes_sent += static_cast<double>(sent);
+      link.areafix_requests += requests;  // unsigned: wraps modulo 2^32
+    }
+    if ((windows & kInCompared) != 0) [[unlikely]] {
+      compared.received += static_cast<double>(received);
+      compared.sent += static_cast<double>(sent);
+      compared.requests += requests;
+    }
+  }
+
+  // Meet and Count for this period alone: the figures of one line of it.
   LinkRecord& Accumulate(std::string_view name, std::uint32_t received, std::uint32_t sent, std::uint32_t requests);
 
-  // Adds the figures of another set's records (those from position `from` up to `to`),
-  // in its order, as Accumulate does.
-  void AccumulateSet(const LinkSet& part, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
+  // As AreaSet's: how many links each window has met so far, and the adding up of what
+  // another set counted of one window between two marks (a link met only in the
+  // compared window appended marked `only`).
+  using Mark = std::array<std::uint32_t, 2>;
+  Mark mark() const { return {static_cast<std::uint32_t>(met_[0].size()), static_cast<std::uint32_t>(met_[1].size())}; }
+  void AddUp(const LinkSet& part, WindowBit window, Mark from, Mark to);
 
-  // Takes the figures of a set that tallied the compared window's lines as the compared
-  // figures of its links; a link met only there is appended, its figures marked `only`.
-  void TakeCompared(const LinkSet& compared);
   // The compared figures of a record of this set; nullptr while the set keeps none.
   const ComparedLinkFigures* ComparedOf(const LinkRecord& link) const {
     return compared_kept_ ? &link.compared : nullptr;
   }
-  // From now on the set keeps compared figures, for every record: a set that tallies
-  // both windows adds to them where its lines are read (LinkLine::link).
+  // From now on the set's records have compared figures, also those without any.
   void KeepCompared() { compared_kept_ = true; }
-
-  // For a set that tallies both windows at once (a reading thread's, its records met in
-  // either): adds the figures of its records at the given positions, in that order, as
-  // AccumulateSet does; and takes the compared figures kept in its records at the given
-  // positions as TakeCompared takes a compared set's records.
-  void AccumulateRecords(const LinkSet& part, std::span<const std::uint32_t> positions);
-  void TakeComparedOf(const LinkSet& part, std::span<const std::uint32_t> positions);
-  std::size_t PositionOf(const LinkRecord& link) const { return static_cast<std::size_t>(&link - &records_[0]); }
 
   std::size_t count() const { return records_.size(); }
   const LinkRecord& operator[](std::size_t index) const { return records_[index]; }
@@ -77,12 +91,13 @@ class LinkSet {
   auto end() const { return records_.end(); }
 
  private:
-  // The compared figures of the named link; a link new to the set is appended and marked
-  // `only`.
-  ComparedLinkFigures& FindOrAddCompared(std::string_view name);
+  // Lists a link for each window that meets it for the first time.
+  void ListFirstMeeting(LinkRecord& link, unsigned windows);
 
   // Addresses are matched by their exact text.
   IndexedRecords<LinkRecord, NameIsKey> records_;
+  // For each window, the positions of the links in the order it first met them.
+  std::array<std::vector<std::uint32_t>, 2> met_;
   bool compared_kept_ = false;  // whether the records' compared figures count
 };
 

@@ -20,9 +20,9 @@ namespace {
 
 TEST(LinkParserTest, InboundPackets) {
   LinkSet links;
-  EXPECT_TRUE(ParseLinkLine(links, "[Inbound] 0000ABCD.PKT (1234 bytes) from 1:2/3.0\n"));
-  EXPECT_TRUE(ParseLinkLine(links, "[Inbound] 0000abcd.pkt (1000 bytes) from 1:2/3.0\n"));
-  EXPECT_TRUE(ParseLinkLine(links, "[Inbound] 0000abcd.PkT (1 bytes) from 1:2/3.0\n"));
+  EXPECT_TRUE(CountLinkLine(links, "[Inbound] 0000ABCD.PKT (1234 bytes) from 1:2/3.0\n"));
+  EXPECT_TRUE(CountLinkLine(links, "[Inbound] 0000abcd.pkt (1000 bytes) from 1:2/3.0\n"));
+  EXPECT_TRUE(CountLinkLine(links, "[Inbound] 0000abcd.PkT (1 bytes) from 1:2/3.0\n"));
   ASSERT_EQ(links.count(), 1u);
   EXPECT_EQ(links[0].name, "1:2/3.0");
   EXPECT_EQ(links[0].bytes_received, 2235.0);
@@ -30,22 +30,22 @@ TEST(LinkParserTest, InboundPackets) {
   EXPECT_EQ(links[0].areafix_requests, 0u);
 
   // The name before the point must be eight characters, the extension PKT.
-  EXPECT_FALSE(ParseLinkLine(links, "[Inbound] ABC.PKT (1234 bytes) from 1:2/3.0\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "[Inbound] 0000ABC.PKT (1234 bytes) from 1:2/3.0\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "[Inbound] 0000ABCDE.PKT (1234 bytes) from 1:2/3.0\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "[Inbound] 0000ABCD.MSG (1234 bytes) from 1:2/3.0\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "[Inbound] 0000ABCD.PKT (1234 bytes) from\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "[inbound] 0000ABCD.PKT (1234 bytes) from 1:2/3.0\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[Inbound] ABC.PKT (1234 bytes) from 1:2/3.0\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[Inbound] 0000ABC.PKT (1234 bytes) from 1:2/3.0\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[Inbound] 0000ABCDE.PKT (1234 bytes) from 1:2/3.0\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[Inbound] 0000ABCD.MSG (1234 bytes) from 1:2/3.0\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[Inbound] 0000ABCD.PKT (1234 bytes) from\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[inbound] 0000ABCD.PKT (1234 bytes) from 1:2/3.0\n"));
   EXPECT_EQ(links.count(), 1u);
   EXPECT_EQ(links[0].bytes_received, 2235.0);
 }
 
 TEST(LinkParserTest, SentAndRequestLines) {
   LinkSet links;
-  EXPECT_TRUE(ParseLinkLine(links, "Sent to 1:2/3.0 - 5678\n"));
-  EXPECT_TRUE(ParseLinkLine(links, "Real message from 1:2/3.0\n"));
-  EXPECT_TRUE(ParseLinkLine(links, "Real message from 1:2/3.0,x\n"));  // cut at the comma
-  EXPECT_TRUE(ParseLinkLine(links, "Sent to 2:5020/1.0 - 10\n"));
+  EXPECT_TRUE(CountLinkLine(links, "Sent to 1:2/3.0 - 5678\n"));
+  EXPECT_TRUE(CountLinkLine(links, "Real message from 1:2/3.0\n"));
+  EXPECT_TRUE(CountLinkLine(links, "Real message from 1:2/3.0,x\n"));  // cut at the comma
+  EXPECT_TRUE(CountLinkLine(links, "Sent to 2:5020/1.0 - 10\n"));
   ASSERT_EQ(links.count(), 2u);
   EXPECT_EQ(links[0].name, "1:2/3.0");
   EXPECT_EQ(links[0].bytes_sent, 5678.0);
@@ -53,12 +53,12 @@ TEST(LinkParserTest, SentAndRequestLines) {
   EXPECT_EQ(links[1].name, "2:5020/1.0");
   EXPECT_EQ(links[1].bytes_sent, 10.0);
 
-  EXPECT_FALSE(ParseLinkLine(links, "real message from 1:2/3.0\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "sent to 1:2/3.0 - 5\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "Sent to 1:2/3.0\n"));  // no byte count
-  EXPECT_FALSE(ParseLinkLine(links, "Sent to fido - 5\n"));
-  EXPECT_FALSE(ParseLinkLine(links, " Real message from 1:2/3.0\n"));  // not at the start
-  EXPECT_FALSE(ParseLinkLine(links, ""));
+  EXPECT_FALSE(CountLinkLine(links, "real message from 1:2/3.0\n"));
+  EXPECT_FALSE(CountLinkLine(links, "sent to 1:2/3.0 - 5\n"));
+  EXPECT_FALSE(CountLinkLine(links, "Sent to 1:2/3.0\n"));  // no byte count
+  EXPECT_FALSE(CountLinkLine(links, "Sent to fido - 5\n"));
+  EXPECT_FALSE(CountLinkLine(links, " Real message from 1:2/3.0\n"));  // not at the start
+  EXPECT_FALSE(CountLinkLine(links, ""));
   EXPECT_EQ(links.count(), 2u);
 }
 
@@ -66,11 +66,11 @@ TEST(LinkParserTest, AddressLengthLimit) {
   LinkSet links;
   const std::string longest = "1:2/" + std::string(kMaxAddressText - 4, '3');
   const std::string too_long = longest + "4";
-  EXPECT_FALSE(ParseLinkLine(links, "Real message from " + too_long + "\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "Sent to " + too_long + " - 5\n"));
-  EXPECT_FALSE(ParseLinkLine(links, "[Inbound] 0000ABCD.PKT (1 bytes) from " + too_long + "\n"));
+  EXPECT_FALSE(CountLinkLine(links, "Real message from " + too_long + "\n"));
+  EXPECT_FALSE(CountLinkLine(links, "Sent to " + too_long + " - 5\n"));
+  EXPECT_FALSE(CountLinkLine(links, "[Inbound] 0000ABCD.PKT (1 bytes) from " + too_long + "\n"));
   EXPECT_EQ(links.count(), 0u);
-  EXPECT_TRUE(ParseLinkLine(links, "Real message from " + longest + "\n"));
+  EXPECT_TRUE(CountLinkLine(links, "Real message from " + longest + "\n"));
   ASSERT_EQ(links.count(), 1u);
   EXPECT_EQ(links[0].name, longest);
 }
@@ -81,9 +81,9 @@ TEST(LinkSetTest, IgnoreLinkMarksBeforeTheLogAndStillCounts) {
   EXPECT_EQ(HandleIgnoreLink(links, "1:2/3.0"), nullptr);
   ASSERT_EQ(links.count(), 1u);
   EXPECT_EQ(links[0].ignored, 1);
-  EXPECT_TRUE(ParseLinkLine(links, "Sent to 1:2/3.0 - 100\n"));
+  EXPECT_TRUE(CountLinkLine(links, "Sent to 1:2/3.0 - 100\n"));
   // Names are exact: 1:2/3 is another link, and it is not ignored.
-  EXPECT_TRUE(ParseLinkLine(links, "Sent to 1:2/3 - 7\n"));
+  EXPECT_TRUE(CountLinkLine(links, "Sent to 1:2/3 - 7\n"));
   ASSERT_EQ(links.count(), 2u);
   EXPECT_EQ(links[0].bytes_sent, 100.0);
   EXPECT_EQ(links[0].ignored, 1);

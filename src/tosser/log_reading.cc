@@ -4,11 +4,12 @@
 #include <atomic>
 #include <limits>
 #include <memory>
-#include <optional>
-#include <span>
 #include <system_error>
 #include <thread>
-#include <vector>
+#include <utility>
+
+#include "tosser/area_parser.h"
+#include "tosser/link_parser.h"
 
 namespace kestrum {
 
@@ -18,16 +19,10 @@ namespace {
 // numbers add up to the same total in any grouping; beyond it, additions round.
 constexpr double kExactDoubleLimit = 9007199254740992.0;
 
-// Every byte total of the sets added together, the compared window's too if any.
-double ByteTotal(const AreaSet& areas, const LinkSet& links, const ComparedSets* compared) {
-  double total = 0;
-  for (const AreaRecord& area : areas) total += area.imported_bytes;
-  for (const LinkRecord& link : links) total += link.bytes_received + link.bytes_sent;
-  return compared != nullptr ? total + ByteTotal(compared->areas, compared->links, nullptr) : total;
-}
+constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
 
 // A piece of the log that one thread reads at a time: a chunk of a plain file, whose
-// lines begin in [from, limit), or a whole gzip file.
+// lines begin in [from, limit), or a whole file.
 struct Job {
   std::size_t source = 0;
   std::uint64_t from = 0;
@@ -36,65 +31,99 @@ struct Job {
 
 // How a job went; each is written by the one thread that read it.
 struct JobResult {
-  bool ended = false;       // its file ended inside it (a 0x1A byte, or the file shorter than its size)
-  bool took_lines = false;  // it took at least one line
+  bool ended = false;  // its file ended inside it (a 0x1A byte, or the file shorter than its size)
   bool failed = false;
   std::uint64_t end = 0;  // where its file's last job stopped reading
+  LineCounts counts;      // the lines it counted
   std::string failure;
 };
 
-// What one thread read: the figures of every job it took, tallied into sets that live
-// for the whole reading (records in the order the thread first met them), and for each
-// of its jobs, in log order, how many records its sets held when the job began; when the
-// run compares, the sets hold both windows, and the marks count the records each window
-// had met.
-struct ThreadPart {
-  struct ChunkMark {
-    std::uint64_t chunk = 0;
-    std::size_t areas_before = 0;
-    std::size_t links_before = 0;
-    std::size_t compared_areas_before = 0;
-    std::size_t compared_links_before = 0;
+// What one reading thread counted: sets, line counts and day and hour figures of its own,
+// and for each job it read, in log order, where its sets' lists of first meetings stood
+// when the job began.
+struct ThreadTally {
+  struct JobMark {
+    std::uint64_t job = 0;
+    AreaSet::Mark areas{};
+    LinkSet::Mark links{};
   };
+  JobMark MarkOf(std::uint64_t job) const { return {job, areas.mark(), links.mark()}; }
+
   AreaSet areas;
   LinkSet links;
   LineCounts counts;
   std::optional<TimeFigures> times;  // when the run keeps them
-  std::optional<BothWindows> both;   // when the run compares
-  std::vector<ChunkMark> chunks;
+  std::vector<JobMark> marks;
 };
 
-// How many records a thread's sets hold now, as a chunk mark.
-ThreadPart::ChunkMark CountsOf(const ThreadPart& part, std::uint64_t chunk = 0) {
-  if (part.both) {
-    return {chunk, part.both->period_areas.size(), part.both->period_links.size(), part.both->compared_areas.size(),
-            part.both->compared_links.size()};
+// Where a log line's text begins after its time stamp: offset 20, or 25 when the
+// characters at 20 and 23 are the brackets of a "[xx]" tag. A line too short for its
+// offset has an empty text.
+std::string_view LineText(std::string_view line) {
+  std::size_t offset = 20;
+  if (line.size() > 23 && line[20] == '[' && line[23] == ']') offset = 25;
+  return offset < line.size() ? line.substr(offset) : std::string_view();
+}
+
+// Counts one line (a piece of at most LOG_LINE_SIZE - 1 characters, cut at a NUL) into a
+// thread's tally: placed by its stamp once and, when a window holds it, parsed, its
+// figures added to each window that holds it; an area line of this period also to its day and
+// hour when kTimed. *text is set to what the parsers were given. Inline, with the
+// parsers' first tests: it runs for every line of the log, and most go no further.
+template <bool kTimed>
+[[gnu::always_inline]] inline LineUse CountLine(const ReportPeriod& filter, ThreadTally& tally, std::string_view& line,
+                                                bool has_nul, std::string_view* text) {
+  if (has_nul) line = line.substr(0, line.find('\0'));
+  LineCounts& counts = tally.counts;
+  ++counts.read;
+  const unsigned windows = filter.Windows(line);
+  if (windows == 0) return LineUse::kOutsidePeriod;
+  const bool in_period = (windows & kInPeriod) != 0;
+  if (in_period) ++counts.in_period;
+  if ((windows & kInCompared) != 0) ++counts.in_compared;
+  *text = LineText(line);
+  const LinePlace place{windows, filter.last_stamp_local()};
+  if constexpr (kTimed) {
+    if (in_period) tally.times->Stamp(place.local);
   }
-  return {chunk, part.areas.count(), part.links.count(), 0, 0};
+  AreaLine area_line;
+  if (CountAreaLine(tally.areas, *text, place, kTimed ? &area_line : nullptr)) {
+    if (!in_period) return LineUse::kOutsidePeriod;
+    ++counts.area_lines;
+    if constexpr (kTimed) tally.times->Add(area_line.area->flags, area_line.figures);
+    return LineUse::kArea;
+  }
+  if (CountLinkLine(tally.links, *text, windows)) {
+    if (!in_period) return LineUse::kOutsidePeriod;
+    ++counts.link_lines;
+    return LineUse::kLink;
+  }
+  return in_period ? LineUse::kOther : LineUse::kOutsidePeriod;
 }
 
 // One thread's reading of jobs through the log's open files, with a read buffer and a
-// period of its own (the period remembers the last stamp it read).
-class ChunkReader {
+// window test of its own (the test remembers the last stamp it read).
+class JobReader {
  public:
-  ChunkReader(const std::vector<LogSource>& sources, const ReportPeriod& period, ThreadPart* part)
-      : sources_(sources), period_(period), part_(part) {}
+  JobReader(const std::vector<LogSource>& sources, const ReportPeriod& period, ThreadTally* tally,
+            LineObserver* observer)
+      : sources_(sources), period_(period), tally_(tally), observer_(observer) {}
 
   // Reads job i: of a plain file, the lines starting after the first newline at or after
   // from - 1 (at 0 for the file's first chunk), up to the first line to start at or after
   // limit; of a gzip file, all of it.
   void Read(std::uint64_t i, const Job& job, JobResult* result) {
-    ThreadPart& part = *part_;
-    part.chunks.push_back(CountsOf(part, i));
-    const std::uint32_t read_before = part.counts.read;
+    ThreadTally& tally = *tally_;
+    tally.marks.push_back(tally.MarkOf(i));
+    const LineCounts before = tally.counts;
     const LogSource& source = sources_[job.source];
     if (source.gzip) {
       log_.OpenGzip(*source.file);
       open_ = nullptr;
     } else {
-      if (open_ != source.file) log_.Open(*source.file);
+      if (open_ != source.file || job.from == 0) log_.Open(*source.file);
       open_ = source.file;
-      if (!log_.Seek(job.from == 0 ? 0 : job.from - 1)) {
+      if (job.from != 0 && !log_.Seek(job.from - 1)) {
         result->failed = true;
         return;
       }
@@ -111,36 +140,46 @@ class ChunkReader {
       } while (line.back() != '\n');
     }
     if (!ended) {
-      TimeFigures* const times = part.times ? &*part.times : nullptr;
-      BothWindows* const both = part.both ? &*part.both : nullptr;
-      LogTally tally{period_, part.areas, part.links, part.counts, times, nullptr, both};
-      std::string_view text;
-      ended = !tally.WithTake([&](auto take) {
-        return log_.ReadLinesUntil(
-            LOG_LINE_SIZE - 1, job.limit, [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) {
-              take(piece, has_nul, &text);
-            });
-      });
-      if (part.times) part.times->Flush();
+      if (observer_ != nullptr) {
+        ended = !(tally.times ? ReadLines<true, true>(job.limit) : ReadLines<false, true>(job.limit));
+      } else {
+        ended = !(tally.times ? ReadLines<true, false>(job.limit) : ReadLines<false, false>(job.limit));
+      }
+      if (tally.times) tally.times->Flush();
     }
     if (log_.Failed()) {
       result->failed = true;
       result->failure = log_.failure();
     }
-    if (job.limit == std::numeric_limits<std::uint64_t>::max()) result->end = log_.position();
-    result->took_lines = part.counts.read != read_before;
+    if (job.limit == kToTheEnd) result->end = log_.position();
+    result->counts = tally.counts;
+    result->counts -= before;
     result->ended = ended;
   }
 
  private:
+  // Counts the lines up to the limit, each shown to the observer when kObserved; false
+  // when the file ended first. A loop of its own for each case, in which all stays inline.
+  template <bool kTimed, bool kObserved>
+  bool ReadLines(std::uint64_t limit) {
+    std::string_view text;
+    ThreadTally& tally = *tally_;
+    return log_.ReadLinesUntil(
+        LOG_LINE_SIZE - 1, limit, [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) {
+          const LineUse use = CountLine<kTimed>(period_, tally, piece, has_nul, &text);
+          if constexpr (kObserved) {
+            observer_->Line(use, piece, use == LineUse::kOutsidePeriod ? std::string_view() : text);
+          }
+        });
+  }
+
   const std::vector<LogSource>& sources_;
   ReportPeriod period_;
   TextReader log_;
   const ReadOnlyFile* open_ = nullptr;  // the plain file log_ reads
-  ThreadPart* part_;
+  ThreadTally* tally_;
+  LineObserver* observer_;
 };
-
-constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
 
 // The jobs of the log's files in log order: a plain file's chunks, a gzip file whole.
 std::vector<Job> JobsOf(const std::vector<LogSource>& sources, std::uint64_t chunk_size) {
@@ -162,64 +201,178 @@ bool ReadPastEnd(const std::vector<Job>& jobs, const std::vector<JobResult>& res
   bool file_ended = false;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].from == 0) file_ended = false;
-    if (file_ended && results[i].took_lines) return true;
+    if (file_ended && results[i].counts.read != 0) return true;
     file_ended = file_ended || results[i].ended;
   }
   return false;
 }
 
-// The positions from one mark to the next in a list of record positions.
-std::span<const std::uint32_t> Between(const std::vector<std::uint32_t>& positions, std::size_t from, std::size_t to) {
-  return std::span<const std::uint32_t>(positions).subspan(from, to - from);
-}
-
-// Adds this period's records of a span of one thread's sets, from one mark to the next.
-void AddSpan(const ThreadPart& part, const ThreadPart::ChunkMark& from, const ThreadPart::ChunkMark& to,
-             LogTally& tally) {
-  if (part.both) {
-    tally.areas.AccumulateRecords(part.areas, Between(part.both->period_areas, from.areas_before, to.areas_before));
-    tally.links.AccumulateRecords(part.links, Between(part.both->period_links, from.links_before, to.links_before));
-    return;
+// Every byte total of the sets added together, the compared window's too.
+double ByteTotal(const AreaSet& areas, const LinkSet& links) {
+  double total = 0;
+  for (const AreaRecord& area : areas) total += area.imported_bytes;
+  for (const LinkRecord& link : links) {
+    total += link.bytes_received + link.bytes_sent + link.compared.received + link.compared.sent;
   }
-  tally.areas.AccumulateSet(part.areas, from.areas_before, to.areas_before);
-  tally.links.AccumulateSet(part.links, from.links_before, to.links_before);
+  return total;
 }
 
-// Adds the compared window's figures of a span of one thread's sets to the run's records.
-void AddComparedSpan(const ThreadPart& part, const ThreadPart::ChunkMark& from, const ThreadPart::ChunkMark& to,
-                     LogTally& tally) {
-  const BothWindows& both = *part.both;
-  tally.areas.TakeComparedOf(part.areas,
-                             Between(both.compared_areas, from.compared_areas_before, to.compared_areas_before));
-  tally.links.TakeComparedOf(part.links,
-                             Between(both.compared_links, from.compared_links_before, to.compared_links_before));
-}
-
-// Adds the threads' figures to the tally: record by record in the order of the chunks in
-// which each thread first met them, so that every record is created where the log first
-// names it and the sets come out as a line-by-line reading makes them.
-void AddUpParts(const std::vector<std::unique_ptr<ThreadPart>>& parts, LogTally& tally) {
-  struct Span {
-    const ThreadPart* part;
-    ThreadPart::ChunkMark from;  // its chunk and where its records begin
-    ThreadPart::ChunkMark to;    // where they end
-  };
-  std::vector<Span> spans;
-  for (const auto& part : parts) {
-    for (std::size_t k = 0; k < part->chunks.size(); ++k) {
-      const bool last = k + 1 == part->chunks.size();
-      spans.push_back({part.get(), part->chunks[k], last ? CountsOf(*part) : part->chunks[k + 1]});
+// Reads the jobs on up to `threads` threads, each taking the next job not yet taken (so
+// each one's jobs come to it in log order), into tallies of their own.
+std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>& sources, const std::vector<Job>& jobs,
+                                                   unsigned threads, const LogFigures& figures, LineObserver* observer,
+                                                   std::vector<JobResult>* results) {
+  std::atomic<std::uint64_t> next{0};
+  const auto read_jobs = [&](ThreadTally* tally) {
+    JobReader reader(sources, figures.period, tally, observer);
+    for (std::uint64_t i = next++; i < jobs.size(); i = next++) {
+      reader.Read(i, jobs[i], &(*results)[i]);
+      if ((*results)[i].failed) {
+        next = jobs.size();
+        return;
+      }
+      if (observer != nullptr && i + 1 < jobs.size()) observer->FileEnded();
     }
-    tally.counts += part->counts;
-    if (tally.times != nullptr && part->times) *tally.times += *part->times;
+  };
+  std::vector<std::unique_ptr<ThreadTally>> tallies;
+  const auto new_tally = [&] {
+    auto tally = std::make_unique<ThreadTally>();
+    // Whether the day and hour figures count an area is told by its flags: the run's.
+    if (figures.times != nullptr) {
+      tally->times.emplace(figures.times->EmptyCopy());
+      tally->areas.TakeFlagsFrom(figures.areas);
+    }
+    return tally;
+  };
+  tallies.push_back(new_tally());
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) {
+    try {
+      tallies.push_back(new_tally());
+      helpers.emplace_back(read_jobs, tallies.back().get());
+    } catch (const std::system_error&) {
+      tallies.pop_back();
+      break;  // fewer threads read; the result is the same
+    }
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from.chunk < b.from.chunk; });
-  for (const Span& span : spans) AddSpan(*span.part, span.from, span.to, tally);
-  // The compared window's figures go to the run's records, an area or link met only
-  // there after every record of this period, as AreaSet::TakeCompared puts them.
-  for (const Span& span : spans) {
-    if (span.part->both) AddComparedSpan(*span.part, span.from, span.to, tally);
+  read_jobs(tallies.front().get());
+  for (std::thread& helper : helpers) helper.join();
+  return tallies;
+}
+
+// Adds the threads' tallies up into the run's figures. The one rule of the order: window
+// by window, this period first, job by job in log order, the records that window first
+// met in that job, in the order it met them; a record new to the run's sets is appended.
+// So every record of this period stands where the log first names it in this period,
+// and a record met only in the compared window after all of those.
+void AddUp(const std::vector<std::unique_ptr<ThreadTally>>& tallies, LogFigures& figures) {
+  struct Stretch {
+    const ThreadTally* tally;
+    ThreadTally::JobMark from;  // its job and where the lists stood when it began
+    ThreadTally::JobMark to;    // where they stood when it ended
+  };
+  std::vector<Stretch> stretches;
+  for (const auto& tally : tallies) {
+    const std::vector<ThreadTally::JobMark>& marks = tally->marks;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+      stretches.push_back({tally.get(), marks[k], k + 1 == marks.size() ? tally->MarkOf(marks[k].job) : marks[k + 1]});
+    }
+    figures.counts += tally->counts;
+    if (figures.times != nullptr && tally->times) *figures.times += *tally->times;
   }
+  std::sort(stretches.begin(), stretches.end(),
+            [](const Stretch& a, const Stretch& b) { return a.from.job < b.from.job; });
+  for (const WindowBit window : {kInPeriod, kInCompared}) {
+    if (window == kInCompared && !figures.period.comparing()) break;
+    for (const Stretch& s : stretches) {
+      figures.areas.AddUp(s.tally->areas, window, s.from.areas, s.to.areas);
+      figures.links.AddUp(s.tally->links, window, s.from.links, s.to.links);
+    }
+  }
+}
+
+// Reads the log once into the figures, as ReadLog does; *again is set, with nothing
+// added, when it must be read again on one thread.
+LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
+                    LogFigures& figures, LineObserver* observer, bool* again) {
+  const std::vector<Job> jobs = JobsOf(sources, chunk_size);
+  std::vector<JobResult> results(jobs.size());
+  const std::vector<std::unique_ptr<ThreadTally>> tallies =
+      ReadJobs(sources, jobs, threads, figures, observer, &results);
+
+  LogReading reading;
+  reading.ends.assign(sources.size(), 0);
+  reading.files.assign(sources.size(), LineCounts{});
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (results[i].failed) {
+      reading.failed_source = jobs[i].source;
+      reading.failure = std::move(results[i].failure);
+      return reading;
+    }
+    if (jobs[i].limit == kToTheEnd) reading.ends[jobs[i].source] = results[i].end;
+    reading.files[jobs[i].source] += results[i].counts;
+  }
+  // A chunk after the one in which its file ended must have taken nothing, and only
+  // below 2^53 do several threads' totals add up to what adding line by line gives.
+  if (tallies.size() > 1) {
+    double total = ByteTotal(figures.areas, figures.links);
+    for (const auto& tally : tallies) total += ByteTotal(tally->areas, tally->links);
+    if (ReadPastEnd(jobs, results) || !(total < kExactDoubleLimit)) {
+      *again = true;
+      return reading;
+    }
+  }
+  AddUp(tallies, figures);
+  reading.complete = true;
+  reading.on_threads = tallies.size() > 1;
+  return reading;
+}
+
+// Takes out of the day and hour figures what was added for the shown areas that the area
+// reports list nowhere for want of messages, although their lines brought bytes: which
+// areas those are is known only once the whole log has been read. A tosser writes no
+// bytes without messages, so such areas are rare, and only for them is the log read once
+// more, each file up to where the first reading stopped. False, with the reading told
+// which file failed, when that reading failed.
+bool TakeOutUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& figures, LogReading* reading) {
+  // The areas to take out are those shown without messages whose lines brought bytes.
+  // The log is read again into sets in which they alone are counted: every other area
+  // of the run is there flagged ignored, and any area new to this reading is unknown.
+  const std::uint32_t shown_mask = figures.times->hidden_flags();
+  ThreadTally again;
+  bool any = false;
+  for (const AreaRecord& area : figures.areas) {
+    const bool listed = area.imported != 0 || area.exported != 0 || area.dupes != 0;
+    const bool unlisted = (area.flags & shown_mask) == 0 && !listed && area.imported_bytes != 0.0;
+    again.areas.Add(area.name).flags = unlisted ? 0U : static_cast<std::uint32_t>(AREA_IGNORED);
+    any = any || unlisted;
+  }
+  if (!any) return true;
+
+  again.times.emplace(figures.times->EmptyCopy(AREA_IGNORED | AREA_UNKNOWN));
+  const ReportPeriod period = figures.period;  // a window test of its own
+  TextReader reader;
+  std::string_view text;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    if (sources[s].gzip) {
+      reader.OpenGzip(*sources[s].file);
+    } else {
+      reader.Open(*sources[s].file);
+    }
+    const std::uint64_t end = sources[s].gzip ? kToTheEnd : reading->ends[s];
+    reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end, [&](std::string_view line, bool has_nul) {
+      CountLine<true>(period, again, line, has_nul, &text);
+    });
+    if (reader.Failed()) {
+      reading->complete = false;
+      reading->failed_source = s;
+      reading->failure = reader.failure();
+      return false;
+    }
+  }
+  again.times->Flush();
+  *figures.times -= *again.times;
+  return true;
 }
 
 }  // namespace
@@ -233,86 +386,32 @@ LineCounts& LineCounts::operator+=(const LineCounts& other) {
   return *this;
 }
 
-ChunkedReading ReadLogInChunks(const ReadOnlyFile& log, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
-                               LogTally& tally) {
-  ChunkedReading reading = ReadLogSetInChunks({LogSource{&log, false, size}}, chunk_size, threads, tally);
-  if (!reading.ends.empty()) reading.end = reading.ends.front();
-  return reading;
+LineCounts& LineCounts::operator-=(const LineCounts& other) {
+  read -= other.read;
+  in_period -= other.in_period;
+  area_lines -= other.area_lines;
+  link_lines -= other.link_lines;
+  in_compared -= other.in_compared;
+  return *this;
 }
 
-ChunkedReading ReadLogSetInChunks(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
-                                  LogTally& tally) {
+LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
+                   LogFigures& figures, LineObserver* observer) {
+  if (figures.period.comparing()) {
+    figures.areas.KeepCompared();
+    figures.links.KeepCompared();
+  }
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
-  const std::vector<Job> jobs = JobsOf(sources, chunk_size);
-  std::vector<JobResult> results(jobs.size());
-
-  // Every thread, this one among them, takes the next job not yet taken; so each one's
-  // jobs come to it in log order.
-  std::atomic<std::uint64_t> next{0};
-  const auto read_jobs = [&](ThreadPart* part) {
-    ChunkReader reader(sources, tally.period, part);
-    for (std::uint64_t i = next++; i < jobs.size(); i = next++) {
-      reader.Read(i, jobs[i], &results[i]);
-      if (results[i].failed) {
-        next = jobs.size();
-        return;
-      }
-    }
-  };
-  std::vector<std::unique_ptr<ThreadPart>> parts;
-  const auto new_part = [&] {
-    auto part = std::make_unique<ThreadPart>();
-    // Whether the day and hour figures count an area is told by its flags: the run's.
-    if (tally.times != nullptr) {
-      part->times.emplace(tally.times->EmptyCopy());
-      part->areas.TakeFlagsFrom(tally.areas);
-    }
-    if (tally.compared != nullptr) {
-      part->both.emplace();
-      part->areas.KeepCompared();
-      part->links.KeepCompared();
-    }
-    return part;
-  };
-  parts.push_back(new_part());
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) {
-    try {
-      parts.push_back(new_part());
-      helpers.emplace_back(read_jobs, parts.back().get());
-    } catch (const std::system_error&) {
-      parts.pop_back();
-      break;  // fewer threads read; the result is the same
-    }
+  if (observer != nullptr) {
+    chunk_size = kToTheEnd;
+    threads = 1;
   }
-  read_jobs(parts.front().get());
-  for (std::thread& helper : helpers) helper.join();
-
-  ChunkedReading reading;
-  reading.ends.assign(sources.size(), 0);
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (results[i].failed) {
-      reading.outcome = ChunkedReading::kFailed;
-      reading.failed_source = jobs[i].source;
-      reading.failure = std::move(results[i].failure);
-      return reading;
-    }
-    if (jobs[i].limit == kToTheEnd) reading.ends[jobs[i].source] = results[i].end;
-  }
-  // A chunk after the one in which its file ended must have taken nothing, and only
-  // below 2^53 do the threads' totals add up to what adding line by line gives.
-  // Otherwise the log is read alone from its start, the tally untouched.
-  const bool read_past_end = ReadPastEnd(jobs, results);
-  double total = ByteTotal(tally.areas, tally.links, tally.compared);
-  for (const auto& part : parts) {
-    total += ByteTotal(part->areas, part->links, nullptr) + (part->both ? part->both->compared_bytes : 0.0);
-  }
-  if (read_past_end || !(total < kExactDoubleLimit)) {
-    reading.outcome = ChunkedReading::kGoOnAlone;
-    return reading;
-  }
-  AddUpParts(parts, tally);
+  bool again = false;
+  LogReading reading = ReadOnce(sources, chunk_size, threads, figures, observer, &again);
+  // One thread reading each file whole adds exactly and never reads past an end.
+  if (again) reading = ReadOnce(sources, kToTheEnd, 1, figures, observer, &again);
+  if (reading.complete && figures.times != nullptr) TakeOutUnlistedAreas(sources, figures, &reading);
   return reading;
 }
 
@@ -327,56 +426,6 @@ std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files, cons
     }
   }
   return std::nullopt;
-}
-
-bool TakeOutUnlistedAreas(const ReadOnlyFile& log, std::uint64_t end, LogTally& tally) {
-  std::size_t failed_source = 0;
-  std::string failure;
-  return TakeOutUnlistedAreas({LogSource{&log, false, 0}}, {end}, tally, &failed_source, &failure);
-}
-
-bool TakeOutUnlistedAreas(const std::vector<LogSource>& sources, const std::vector<std::uint64_t>& ends,
-                          LogTally& tally, std::size_t* failed_source, std::string* failure) {
-  if (tally.times == nullptr) return true;
-  // The areas to take out are those shown without messages whose lines brought bytes.
-  // The log is read again into sets in which they alone are counted: every other area
-  // of the run is there flagged ignored, and any area new to this reading is unknown.
-  const std::uint32_t shown_mask = tally.times->hidden_flags();
-  AreaSet again;
-  bool any = false;
-  for (const AreaRecord& area : tally.areas) {
-    const bool listed = area.imported != 0 || area.exported != 0 || area.dupes != 0;
-    const bool unlisted = (area.flags & shown_mask) == 0 && !listed && area.imported_bytes != 0.0;
-    again.Add(area.name).flags = unlisted ? 0U : static_cast<std::uint32_t>(AREA_IGNORED);
-    any = any || unlisted;
-  }
-  if (!any) return true;
-
-  ReportPeriod period = tally.period;
-  TimeFigures unlisted(tally.times->EmptyCopy(AREA_IGNORED | AREA_UNKNOWN));
-  LinkSet links;
-  LineCounts counts;
-  LogTally again_tally{period, again, links, counts, &unlisted};
-  TextReader reader;
-  std::string_view text;
-  for (std::size_t s = 0; s < sources.size(); ++s) {
-    if (sources[s].gzip) {
-      reader.OpenGzip(*sources[s].file);
-    } else {
-      reader.Open(*sources[s].file);
-    }
-    const std::uint64_t end = sources[s].gzip || s >= ends.size() ? std::numeric_limits<std::uint64_t>::max() : ends[s];
-    reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end,
-                          [&](std::string_view line, bool has_nul) { again_tally.Take<true>(line, has_nul, &text); });
-    if (reader.Failed()) {
-      *failed_source = s;
-      *failure = reader.failure();
-      return false;
-    }
-  }
-  unlisted.Flush();
-  *tally.times -= unlisted;
-  return true;
 }
 
 }  // namespace kestrum

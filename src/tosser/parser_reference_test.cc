@@ -89,7 +89,7 @@ std::optional<model::LinkFigures> ModelLinkLine(LinkSet& links, const std::strin
 // compares the answers and the sets. After a disagreement the parser's set is made
 // the model's again, so that one fault is reported once.
 void CompareAreaText(const std::string& text, AreaSet& parsed, AreaSet& modelled, Mismatches& mismatches) {
-  const bool got = ParseAreaLine(parsed, text);
+  const bool got = CountAreaLine(parsed, text);
   const std::optional<model::AreaFigures> figures = ModelAreaLine(modelled, text);
   const bool want = figures.has_value();
   const std::string tag = figures ? figures->tag : std::string();
@@ -102,7 +102,7 @@ void CompareAreaText(const std::string& text, AreaSet& parsed, AreaSet& modelled
 }
 
 void CompareLinkText(const std::string& text, LinkSet& parsed, LinkSet& modelled, Mismatches& mismatches) {
-  const bool got = ParseLinkLine(parsed, text);
+  const bool got = CountLinkLine(parsed, text);
   const std::optional<model::LinkFigures> figures = ModelLinkLine(modelled, text);
   const bool want = figures.has_value();
   const std::string address = figures ? figures->address : std::string();
@@ -421,7 +421,7 @@ TEST(ScanfEquivalenceTest, WholeLogLines) {
     int got = 0;
     if (period.Contains(line)) {
       const std::string part = text_of(line);
-      got = ParseAreaLine(parsed_areas, part) ? 2 : ParseLinkLine(parsed_links, part) ? 3 : 1;
+      got = CountAreaLine(parsed_areas, part) ? 2 : CountLinkLine(parsed_links, part) ? 3 : 1;
     }
     int want = 0;
     if (model::StampInside(line, period.start(), period.end())) {
