@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp866.h"
 #include "report/area_reports.h"
@@ -84,8 +85,8 @@ TEST(ReportWidthTest, ReportsKeepWithinTheLineAtTheirWidestFigures) {
   };
   // A is full at these figures with its 45-character names; R and S take as many
   // characters of a name as they leave.
-  const Case cases[] = {{'A', 79}, {'R', 79}, {'D', 0}, {'P', 0}, {'I', 0}, {'i', 0},
-                        {'E', 0},  {'Q', 0},  {'L', 0}, {'F', 0}, {'T', 0}, {'X', 0}};
+  const Case cases[] = {{'A', 79}, {'R', 79}, {'S', 79}, {'D', 0}, {'P', 0}, {'I', 0}, {'i', 0},
+                        {'E', 0},  {'Q', 0},  {'L', 0},  {'F', 0}, {'T', 0}, {'X', 0}};
   for (const Case& c : cases) {
     std::optional<LaidOutTable> table = LayOutAreaReport(c.letter, areas, ReportOptions{});
     if (!table) table = LayOutLinkReport(c.letter, links);
