@@ -84,10 +84,17 @@ constexpr std::int64_t ImportedChange(const AreaComparison& area) {
 // Q: the area quiet longest first.
 constexpr std::int64_t LastLineBefore(const AreaComparison& area) { return area.last_before; }
 
+// R's names are cut so that R keeps within the 79 columns of a text report at the widest
+// figures it is laid out for: counters of six digits, the most that A keeps within the
+// line with its 45-character names, and changes of eight characters (+99900.0, a rise to
+// a thousand times; -100.0; "нов."). The mark, 29 characters of a name, twice 6 + 6 + 8
+// and the nine frame characters fill the line; the title takes the 29.
+constexpr std::uint32_t kComparedAreaName = COL_LEFT | 29;
+
 // clang-format off
 constexpr ReportLayout<AreaComparison> kComparisonLayouts[] = {
     {'R', Selection::kLiveInEither, {}, "\nСравнение с прошлым периодом:\n Imp \n Prev \n +-% \n Exp \n Prev \n +-% \n"_cp866,
-     {COL_LEFT, kTrafficName, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
+     {COL_LEFT, kComparedAreaName, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
      {"%c\n%s\n%lu\n%lu\n%s\n%lu\n%lu\n%s\n",
       {kComparedFlag, kComparedName, Value(kNow), Value(kBefore), Change(kNow, kBefore),
        Value(kExportedNow), Value(kExportedBefore), Change(kExportedNow, kExportedBefore)}},

@@ -61,11 +61,19 @@ constexpr Shown<LinkComparison> kMark{Shown<LinkComparison>::kFlag};
 constexpr Shown<LinkComparison> kComparedName{Shown<LinkComparison>::kName};
 constexpr Shown<LinkComparison> kComparedRows{Shown<LinkComparison>::kRows};
 
+// S's addresses are cut so that S keeps within the 79 columns of a text report at the
+// widest figures it is laid out for: kilobytes of five digits (99999.9k), as wide as L's
+// From and To headings, and changes of eight characters (+99900.0, a rise to a thousand
+// times; -100.0; "нов."). The mark, 21 characters of an address, six figures of 8 and the
+// nine frame characters fill the line. Addresses of parts up to four digits are shown
+// whole, and so is the total row's label up to 9999 links.
+constexpr std::uint32_t kComparedLinkName = COL_LEFT | 21;
+
 // clang-format off
 constexpr ReportLayout<LinkComparison> kComparisonLayouts[] = {
     {'S', Selection::kLiveInEither, {},
-     "\nЛинки: сравнение с прошлым периодом:\n  From  \n Prev \n +-% \n   To   \n Prev \n +-% \n"_cp866,
-     {COL_LEFT, COL_LEFT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
+     "\nСравнение линков:\n  From  \n Prev \n +-% \n   To   \n Prev \n +-% \n"_cp866,
+     {COL_LEFT, kComparedLinkName, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT, COL_RIGHT},
      {"%c\n%s\n%.1fk\n%.1fk\n%s\n%.1fk\n%.1fk\n%s\n",
       {kMark, kComparedName, InKb(kReceivedNow), InKb(kReceivedBefore), Change(kReceivedNow, kReceivedBefore),
        InKb(kSentNow), InKb(kSentBefore), Change(kSentNow, kSentBefore)}},

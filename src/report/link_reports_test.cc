@@ -21,7 +21,7 @@ std::string Report(char letter, const LinkSet& links) {
   StringSink out;
   StringSink console;
   WriteTextReport(*LayOutLinkReport(letter, links), out, console);
-  EXPECT_EQ(console.text(), "");  // link columns are never cut
+  EXPECT_EQ(console.text(), "");  // L, F, T and X never cut an address
   return Cp866ToUtf8(out.text());
 }
 
