@@ -1,8 +1,10 @@
 // End-to-end tests of kestrum -t: one line for each mistake, saying where and what is
 // expected; what a run would read and write; the warnings on hand-made logs; an exit
 // status that tells whether a run would succeed; and no file created or changed.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,6 +286,101 @@ TEST_F(CheckTest, OtherCommandLinesWithTKeepTheUsage) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.out, std::string(kBanner) + "Usage: Kestrum [-c filename]\n") << args.size() << args.back();
     EXPECT_EQ(run.status, 2);
+  }
+}
+
+// The figure that follows a text in the output (UTF-8), or -1.
+long FigureAfter(const std::string& out, std::string_view text) {
+  const std::size_t at = out.find(Cp866(text));
+  return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + Cp866(text).size(), nullptr, 10);
+}
+
+// The sessions and calls of report B's total row: its four columns of sessions.
+long SessionsOfB(const std::string& report) {
+  const std::size_t at = report.find(Cp866("Всего по "), report.find(Cp866("Сеансы связи:")));
+  if (at == std::string::npos) return -1;
+  const std::string row = report.substr(at, report.find('\n', at) - at);
+  long sum = 0;
+  std::size_t cell = 0;
+  for (int column = 0; column < 4; ++column) {
+    cell = row.find('\xBA', cell) + 1;  // the double bar
+    sum += std::strtol(row.c_str() + cell, nullptr, 10);
+  }
+  return sum;
+}
+
+TEST_F(CheckTest, CountsWhatTheRunCountsOnRandomLogs) {
+  // A rotated tosser log with a gzip member, starting inside the compared window or
+  // before it, and binkd's log across New Year and across a rotation, a session open at
+  // the end of one file ending in the next: -t's lines and sessions are the run's.
+  std::mt19937 random(30);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 3; ++round) {
+    // The tosser's lines, from 30 or 31 December to 2 January, in time order.
+    std::string tosser;
+    int minute = round == 0 ? 0 : 36 * 60;
+    while (minute < 4 * 24 * 60 - 1) {
+      const int day = 30 + minute / (24 * 60);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%02d %s %02d  %02d:%02d:%02d ", day > 31 ? day - 31 : day,
+                    day > 31 ? "Jan" : "Dec", day > 31 ? 27 : 26, minute / 60 % 24, minute % 60, pick(60));
+      const std::string tag = std::string("AREA.") + static_cast<char>('A' + pick(5));
+      switch (pick(4)) {
+        case 0: tosser += stamp + tag + ": toss - 2 (" + std::to_string(pick(5000)) + " bytes)\n"; break;
+        case 1: tosser += stamp + std::string("Sent to 2:5020/") + std::to_string(pick(4)) + " - 77\n"; break;
+        case 2: tosser += stamp + tag + ": sent - 3\n"; break;
+        default: tosser += std::string(stamp) + "Tossing...\n"; break;
+      }
+      minute += 1 + pick(40);
+    }
+    const std::size_t third = tosser.find('\n', tosser.size() / 3) + 1;
+    const std::size_t two_thirds = tosser.find('\n', 2 * tosser.size() / 3) + 1;
+    WriteRaw("tosser.log.2.gz", testing_support::GzipMember(tosser.substr(0, third)));
+    WriteRaw("tosser.log.1", tosser.substr(third, two_thirds - third));
+    WriteRaw("tosser.log", tosser.substr(two_thirds));
+
+    // binkd's sessions, from 30 December to 2 January; the rotation comes while one is open.
+    std::string binkd;
+    std::string rotated;
+    int id = 100;
+    for (int hour = 0; hour < 4 * 24 - 2; hour += 1 + pick(3)) {
+      const int day = 30 + hour / 24;
+      char stamp[24];
+      std::snprintf(stamp, sizeof stamp, "%02d %s %02d:%02d", day > 31 ? day - 31 : day, day > 31 ? "Jan" : "Dec",
+                    hour % 24, pick(50));
+      const std::string at =
+          std::string(stamp) + ":" + std::to_string(10 + pick(40)) + " [" + std::to_string(++id) + "] ";
+      const std::string end = std::string(stamp) + ":59 [" + std::to_string(id) + "] ";
+      const std::string address = "2:5020/" + std::to_string(1 + pick(3)) + "@fidonet";
+      binkd += "+ " + at + "call to " + address + "\n";
+      if (hour >= 2 * 24 && rotated.empty()) {
+        rotated = binkd;  // the session just begun ends in the next file
+        binkd.clear();
+      }
+      binkd += pick(3) == 0 ? "+ " + end + "done (to " + address + ", failed, S/R: 0/0 (0/0 bytes))\n"
+                            : "+ " + end + "done (to " + address + ", OK, S/R: 1/1 (100/200 bytes))\n";
+    }
+    WriteRaw("binkd.log.1", rotated);
+    WriteRaw("binkd.log", binkd);
+
+    WriteText("squish.cfg", "EchoArea AREA.A C:\\A\n");
+    WriteText("k.cfg",
+              "Tovark.Log tosser.log*\nBinkd.Log binkd.log*\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\n"
+              "Debug Yes\nOut.File.Name r.txt AB\nOut.File.Name c.txt R\n");
+    const RunResult run = Run({"-c", "k.cfg"}, "2027-01-02 12:00:00");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const RunResult check = Run({"-t", "-c", "k.cfg"}, "2027-01-02 12:00:00");
+    const std::string report = ReadRaw("r.txt");
+    EXPECT_GT(FigureAfter(run.out, "Попало в заданный период"), 0);
+    EXPECT_EQ(FigureAfter(check.out, "  всего строк"), FigureAfter(run.out, "Всего из лога прочитано")) << check.out;
+    EXPECT_EQ(FigureAfter(check.out,
+                          "  всего строк " + std::to_string(FigureAfter(check.out, "  всего строк")) + ", в периоде"),
+              FigureAfter(run.out, "Попало в заданный период"));
+    EXPECT_GT(SessionsOfB(report), 0);
+    EXPECT_EQ(FigureAfter(check.out, "  всего сеансов и звонков в периоде"), SessionsOfB(report)) << check.out;
+    // Only the log that begins inside the compared window is warned of.
+    EXPECT_EQ(check.out.find(Cp866("сравнение будет неполным")) != std::string::npos, round != 0) << check.out;
+    EXPECT_EQ(check.out.find(Cp866("мейлер перестал")), std::string::npos) << check.out;
   }
 }
 

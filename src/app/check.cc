@@ -107,9 +107,6 @@ constexpr std::string_view kWouldSucceed = "Прогон пройдёт успе
 constexpr std::string_view kWouldSucceedWarned = "Прогон пройдёт успешно, предупреждений: %i.\n"_cp866;
 constexpr std::string_view kWouldFail = "Прогон не пройдёт: ошибок: %i.\n"_cp866;
 
-// How far from each end of a log its first and last stamps are looked for.
-constexpr std::uint64_t kStampSearchBytes = std::uint64_t{1} << 20;
-
 // Why a file that names something cannot be opened for reading.
 std::string WhyNotReadable(const std::string& path) {
   std::string why;
@@ -136,43 +133,6 @@ std::string LocalText(std::int64_t local) {
   const LocalMoment moment = SplitLocal(local);
   return Format("%02i/%02i/%02lld %02i:%02i", moment.date.day, moment.date.month, moment.date.year % 100, moment.hour,
                 moment.minute);
-}
-
-// The first and the last stamp within kStampSearchBytes of the log's ends.
-struct LogStamps {
-  std::optional<std::int64_t> first;
-  std::optional<std::int64_t> last;
-};
-
-// The local time of a line's stamp as the filter reads it; none for a line without one.
-std::optional<std::int64_t> LocalStamp(const ReportPeriod& period, std::string_view line) {
-  const std::optional<StampReading> stamp = period.ReadStamp(line.substr(0, line.find('\0')));
-  return stamp ? std::optional(stamp->local) : std::nullopt;
-}
-
-LogStamps FindStamps(const ReadOnlyFile& file, std::uint64_t size, const ReportPeriod& period) {
-  LogStamps stamps;
-  std::string_view line;
-  TextReader head;
-  head.Open(file);
-  while (!stamps.first && head.position() < kStampSearchBytes && head.ReadLine(LOG_LINE_SIZE - 1, &line)) {
-    stamps.first = LocalStamp(period, line);
-  }
-  TextReader tail;
-  tail.Open(file);
-  const std::uint64_t from = size > kStampSearchBytes ? size - kStampSearchBytes : 0;
-  if (from > 0 && !tail.Seek(from)) return stamps;
-  // A line that began before the search starts is not a whole line.
-  bool whole = from == 0;
-  while (tail.ReadLine(LOG_LINE_SIZE - 1, &line)) {
-    if (whole) {
-      if (const std::optional<std::int64_t> stamp = LocalStamp(period, line)) {
-        stamps.last = stamp;
-      }
-    }
-    whole = line.back() == '\n';
-  }
-  return stamps;
 }
 
 // The check's output: each problem as it is found, the warnings on what a run would
@@ -303,65 +263,20 @@ bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out
   return true;
 }
 
-// The first and the last stamp of a compressed file of the log, which is read whole.
-LogStamps FindCompressedStamps(const LogFile& file, const ReportPeriod& period) {
-  LogStamps stamps;
-  TextReader reader;
-  file.OpenLines(&reader);
-  std::string_view line;
-  while (reader.ReadLine(LOG_LINE_SIZE - 1, &line)) {
-    if (const std::optional<std::int64_t> stamp = LocalStamp(period, line)) {
-      if (!stamps.first) stamps.first = stamp;
-      stamps.last = stamp;
-    }
-  }
-  return stamps;
-}
-
-// One file of the log: its size and format, its stamps, and its lines in the period, each
-// line under the file's name when the log has several (indent: before each line). Its
-// counts and stamps join the log's. False when it cannot be read.
-bool ShowLogFile(const LogFile& file, std::string_view indent, LogFigures& figures, unsigned threads, CheckOutput& out,
-                 LogStamps* log_stamps) {
+// The size and format of a file of a log; false, with the error, for a format not read.
+bool ShowFileKind(const LogFile& file, std::string_view indent, CheckOutput& out) {
   const std::string_view format = FormatName(file.format);
   Print(out.console(), kLogSize, indent, file.size,
         format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
   const std::string refusal = Refusal(file);
-  if (!refusal.empty()) {
-    out.Error(refusal);
-    return false;
-  }
-  LineCounts counts;
-  LogFigures own{figures.period, figures.areas, figures.links, counts};
-  const LogReading reading = ReadLog({LogSource{file.file.get(), file.format == LogFormat::kGzip, file.size}},
-                                     Run::kLogChunkSize, threads, own);
-  if (!reading.complete) {
-    out.Error(reading.failure.empty() ? Format(kCannotReadLog, file.path)
-                                      : Format(kDamagedLog, file.path, reading.failure));
-    return false;
-  }
-  LogStamps stamps;
-  if (file.compressed()) {
-    stamps = FindCompressedStamps(file, figures.period);
-  } else if (file.size != 0) {
-    stamps = FindStamps(*file.file, file.size, figures.period);
-  }
-  if (stamps.first && stamps.last) {
-    Print(out.console(), kLogStamps, indent, LocalText(*stamps.first), LocalText(*stamps.last));
-  }
-  if (figures.period.comparing()) {
-    Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
-  } else {
-    Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
-  }
-  figures.counts += counts;
-  if (stamps.first && (!log_stamps->first || *stamps.first < *log_stamps->first)) log_stamps->first = stamps.first;
-  if (stamps.last && (!log_stamps->last || *stamps.last > *log_stamps->last)) log_stamps->last = stamps.last;
-  return true;
+  if (refusal.empty()) return true;
+  out.Error(refusal);
+  return false;
 }
 
-// The log that a run would read, file by file: each one's size, format, stamps and lines
-// in the period, and the warnings they call for.
+// The tosser's log that a run would read, read by the run's own reading: each file's
+// size, format, first and last stamp and lines in the period (and in the compared
+// window), and the warnings they call for.
 void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckOutput& out) {
   if (log_name == nullptr) {
     out.Error(kNoLog);
@@ -372,158 +287,109 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
   if (!OpenLog(log_name, &files, out)) return;
   Print(out.console(), kLogHeading, log_name);
   OrderLogFiles(&files, StampOrder);
+  // A file of a format that is not read stops the run: the others are still shown.
+  bool readable = true;
+  for (const LogFile& file : files) readable = file.readable() && readable;
+  std::vector<LogSource> sources;
+  if (readable) {
+    for (const LogFile& file : files) sources.push_back({file.file.get(), file.format == LogFormat::kGzip, file.size});
+  }
+  const LogReading reading = ReadLog(sources, Run::kLogChunkSize, threads, figures);
   const bool several = HasWildcards(log_name);
-  LogStamps stamps;
-  bool read = true;
-  for (const LogFile& file : files) {
+  const std::string_view indent = several ? "    " : "  ";
+  std::optional<std::int64_t> first;  // the earliest first stamp of the files
+  std::optional<std::int64_t> last;   // the latest last stamp
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const LogFile& file = files[i];
     if (several) Print(out.console(), kLogFileHeading, file.path);
-    read = ShowLogFile(file, several ? "    " : "  ", figures, threads, out, &stamps) && read;
-  }
-  if (!read) return;
-  if (several) Print(out.console(), kLogTotal, figures.counts.read, figures.counts.in_period);
-  if (!stamps.first && !stamps.last && figures.counts.read != 0) out.Warning(Format(kNoStamps, log_name));
-  // The compared window is complete only when the log begins before it.
-  const std::optional<std::int64_t> first = stamps.first ? LocalToCalendar(*stamps.first) : std::nullopt;
-  if (figures.period.comparing() && figures.period.has_compared_window() && first &&
-      *first > figures.period.compared_start()) {
-    out.Warning(Format(kNotReachingBack, log_name, LocalText(*stamps.first)));
-  }
-  if (!figures.period.has_window()) return;
-  if (figures.counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
-  const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
-  if (last && *last < figures.period.end() - kSecondsPerDay)
-    out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
-}
-
-// The first and the last stamp of the mailer's form near the ends of a plain file, or
-// anywhere in a compressed one, which is read whole.
-struct BinkdStamps {
-  std::optional<BinkdStamp> first;
-  std::optional<BinkdStamp> last;
-
-  void Take(std::string_view line) {
-    if (const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line)) {
-      if (!first) first = stamp;
-      last = stamp;
+    if (!ShowFileKind(file, indent, out) || !readable) continue;
+    if (!reading.complete && i >= reading.failed_source) {
+      if (i == reading.failed_source) {
+        out.Error(reading.failure.empty() ? Format(kCannotReadLog, file.path)
+                                          : Format(kDamagedLog, file.path, reading.failure));
+      }
+      continue;
     }
-  }
-};
-
-BinkdStamps FindBinkdStamps(const ReadOnlyFile& file, std::uint64_t size) {
-  BinkdStamps stamps;
-  std::string_view line;
-  TextReader head;
-  head.Open(file);
-  while (!stamps.first && head.position() < kStampSearchBytes && head.ReadLine(kBinkdLineSize - 1, &line)) {
-    stamps.Take(line);
-  }
-  TextReader tail;
-  tail.Open(file);
-  const std::uint64_t from = size > kStampSearchBytes ? size - kStampSearchBytes : 0;
-  if (from > 0 && !tail.Seek(from)) return stamps;
-  bool whole = from == 0;  // a line that began before the search starts is not whole
-  while (tail.ReadLine(kBinkdLineSize - 1, &line)) {
-    if (whole) {
-      const std::optional<BinkdStamp> first = stamps.first;
-      stamps.Take(line);
-      stamps.first = first;
+    const LogFileReading& seen = reading.files[i];
+    if (seen.first_stamp && seen.last_stamp) {
+      Print(out.console(), kLogStamps, indent, LocalText(*seen.first_stamp), LocalText(*seen.last_stamp));
+      if (!first || *seen.first_stamp < *first) first = seen.first_stamp;
+      if (!last || *seen.last_stamp > *last) last = seen.last_stamp;
     }
-    whole = line.back() == '\n';
-  }
-  return stamps;
-}
-
-// The sessions and calls counted in a set.
-std::uint32_t SessionCount(const SessionSet& sessions) {
-  std::uint32_t count = 0;
-  for (const SessionRecord& link : sessions.links())
-    count += link.in_ok + link.in_failed + link.out_ok + link.out_failed;
-  return count;
-}
-
-// The calendar time of a mailer's stamp by the year rule: the run's year, or the year
-// before when its date lies after the run's.
-std::optional<std::int64_t> BinkdStampTime(const BinkdStamp& stamp, const LocalFields& now) {
-  const BinkdStamp today{static_cast<int>(now.month), static_cast<int>(now.day), static_cast<int>(now.hour),
-                         static_cast<int>(now.minute), static_cast<int>(now.second)};
-  const std::int64_t year = now.year + 1900 - (today < stamp ? 1 : 0);
-  return LocalToCalendar(CivilSeconds(year, stamp.month, stamp.day, stamp.hour, stamp.minute, 0));
-}
-
-// One file of the mailer's log, read as a run reads it into sessions of its own.
-bool ShowBinkdFile(const LogFile& file, std::string_view indent, const ReportPeriod& period, std::int64_t now_local,
-                   unsigned threads, CheckOutput& out, SessionSet* all, BinkdStamps* file_stamps) {
-  const std::string_view format = FormatName(file.format);
-  Print(out.console(), kLogSize, indent, file.size,
-        format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
-  const std::string refusal = Refusal(file);
-  if (!refusal.empty()) {
-    out.Error(refusal);
-    return false;
-  }
-  BinkdSessions sessions(period, now_local);
-  SessionSet counted;
-  BinkdStamps stamps;
-  TextReader log;
-  bool read = false;
-  if (file.compressed()) {
-    file.OpenLines(&log);
-    log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
-                       [&](std::string_view line, bool has_nul) {
-                         stamps.Take(line);
-                         sessions.Take(line, has_nul);
-                       });
-    read = !log.Failed();
-    if (read) sessions.Finish(&counted);
-  } else {
-    stamps = file.size != 0 ? FindBinkdStamps(*file.file, file.size) : BinkdStamps{};
-    if (threads > 1 && file.size >= 2 * kBinkdChunkSize && file.size <= TextReader::kMaxOffset) {
-      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, threads, sessions, &counted);
+    const LineCounts& counts = seen.counts;
+    if (figures.period.comparing()) {
+      Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
     } else {
-      file.OpenLines(&log);
-      read = ReadBinkdFile(log, sessions, &counted);
+      Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
     }
   }
-  if (!read) {
-    out.Error(log.failure().empty() ? Format(kCannotReadLog, file.path)
-                                    : Format(kDamagedLog, file.path, log.failure()));
-    return false;
+  if (!readable || !reading.complete) return;
+  const LineCounts& counts = figures.counts;
+  if (several) Print(out.console(), kLogTotal, counts.read, counts.in_period);
+  if (!first && !last && counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  // The compared window is complete only when the log begins before it.
+  const ReportPeriod& period = figures.period;
+  const std::optional<std::int64_t> first_time = first ? LocalToCalendar(*first) : std::nullopt;
+  if (period.comparing() && period.has_compared_window() && first_time && *first_time > period.compared_start()) {
+    out.Warning(Format(kNotReachingBack, log_name, LocalText(*first)));
   }
-  if (stamps.first && stamps.last) {
-    Print(out.console(), kBinkdStamps, indent, stamps.first->day, stamps.first->month + 1, stamps.first->hour,
-          stamps.first->minute, stamps.last->day, stamps.last->month + 1, stamps.last->hour, stamps.last->minute);
-  }
-  Print(out.console(), kBinkdSessions, indent, SessionCount(counted));
-  all->Add(counted);
-  *file_stamps = stamps;
-  return true;
+  if (!period.has_window()) return;
+  if (counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
+  const std::optional<std::int64_t> last_time = last ? LocalToCalendar(*last) : std::nullopt;
+  if (last_time && *last_time < period.end() - kSecondsPerDay)
+    out.Warning(Format(kLogStopped, log_name, LocalText(*last)));
 }
 
-// The mailer's log that a run would read, file by file, and the warnings it calls for.
+// The mailer's log that a run would read, read by the run's own reading: each file's
+// size, format, first and last stamp and sessions in the period (a session across two
+// files counts where it ends), and the warnings they call for.
 void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned threads, CheckOutput& out) {
   if (*log_name == '\0') return;  // told at its line
   std::vector<LogFile> files;
   if (!OpenLog(log_name, &files, out)) return;
   Print(out.console(), kBinkdHeading, log_name);
   InitTimeZone();
-  const std::optional<LocalFields> now = ToLocal(period.Now());
-  const std::int64_t now_local =
-      now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+  const std::int64_t now_local = LocalSeconds(period.Now());
+  OrderBinkdFiles(&files, now_local);
+  // A file of a format that is not read stops the run: the others are still shown.
+  bool readable = true;
+  for (const LogFile& file : files) readable = file.readable() && readable;
+  std::vector<LogFile> read;
+  if (readable) read = std::move(files);
+  SessionSet sessions;
+  const BinkdReading reading = kestrum::ReadBinkdLog(read, period, now_local, threads, &sessions);
+  const std::vector<LogFile>& shown = readable ? read : files;
   const bool several = HasWildcards(log_name);
-  SessionSet all;
-  std::optional<std::int64_t> last;  // the latest last stamp of the files, by the year rule
-  bool read = true;
-  for (const LogFile& file : files) {
+  const std::string_view indent = several ? "    " : "  ";
+  std::optional<std::int64_t> last;  // the latest last stamp of the files
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const LogFile& file = shown[i];
     if (several) Print(out.console(), kLogFileHeading, file.path);
-    BinkdStamps stamps;
-    read = ShowBinkdFile(file, several ? "    " : "  ", period, now_local, threads, out, &all, &stamps) && read;
-    const std::optional<std::int64_t> time = stamps.last && now ? BinkdStampTime(*stamps.last, *now) : std::nullopt;
-    if (time && (!last || *time > *last)) last = time;
+    if (!ShowFileKind(file, indent, out) || !readable) continue;
+    if (!reading.complete && i >= reading.failed_source) {
+      if (i == reading.failed_source) {
+        out.Error(reading.failure.empty() ? Format(kCannotReadLog, file.path)
+                                          : Format(kDamagedLog, file.path, reading.failure));
+      }
+      continue;
+    }
+    const BinkdFileReading& seen = reading.files[i];
+    const BinkdMonths& months = seen.end.months;
+    if (months.any_line) {
+      Print(out.console(), kBinkdStamps, indent, months.first.day, months.first.month + 1, months.first.hour,
+            months.first.minute, months.last.day, months.last.month + 1, months.last.hour, months.last.minute);
+      const std::optional<std::int64_t> time = LocalToCalendar(CivilSeconds(
+          seen.end.last_year, months.last.month, months.last.day, months.last.hour, months.last.minute, 0));
+      if (time && (!last || *time > *last)) last = time;
+    }
+    Print(out.console(), kBinkdSessions, indent, seen.sessions);
+    total += seen.sessions;
   }
-  if (!read) return;
-  if (several) Print(out.console(), kBinkdTotal, SessionCount(all));
+  if (!readable || !reading.complete) return;
+  if (several) Print(out.console(), kBinkdTotal, total);
   if (!period.has_window()) return;
-  if (SessionCount(all) == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
+  if (total == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
   if (last && *last < period.end() - kSecondsPerDay) out.Warning(Format(kBinkdStopped, log_name));
 }
 

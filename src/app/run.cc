@@ -236,30 +236,13 @@ bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
 bool Run::ReadBinkdLog() {
   std::vector<LogFile> files;
   if (!OpenLog(keywords_.KeywordValue(kBinkdLog), &files)) return false;
-  // The last line of each file takes its year from the run's local date. The files are
-  // read in the order of their lines, whatever their names, so that a session open at the
-  // end of one goes on in the next.
+  // The last line of each file takes its year from the run's local date.
   InitTimeZone();
-  const std::optional<LocalFields> now = ToLocal(period_.Now());
-  const std::int64_t now_local =
-      now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
-  OrderLogFiles(&files, [now_local](std::string_view line) { return BinkdStampOrder(line, now_local); });
+  const std::int64_t now_local = LocalSeconds(period_.Now());
+  OrderBinkdFiles(&files, now_local);
   sessions_.emplace();
-  BinkdSessions sessions(period_, now_local);
-  for (const LogFile& file : files) {
-    TextReader log;
-    bool read = false;
-    // A long plain file is read by several threads at once.
-    if (!file.compressed() && log_threads_ > 1 && file.size >= 2 * kBinkdChunkSize &&
-        file.size <= TextReader::kMaxOffset) {
-      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, log_threads_, sessions, &*sessions_);
-    } else {
-      file.OpenLines(&log);
-      read = ReadBinkdFile(log, sessions, &*sessions_);
-    }
-    if (!read) return LogFileFailed(file, log.failure());
-  }
-  sessions.EndLog(&*sessions_);
+  const BinkdReading reading = kestrum::ReadBinkdLog(files, period_, now_local, log_threads_, &*sessions_);
+  if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   return true;
 }
 

@@ -214,10 +214,12 @@ bool ScannedStampKey(std::string_view line, std::uint32_t* day, int* month, std:
 
 }  // namespace
 
-unsigned ReportPeriod::WindowsSlowly(std::string_view line) const {
-  // Without an accepted window nothing is inside, whatever a stamp converts to.
-  if (!window_.set && !compared_.set) return 0;
+void ReportPeriod::StartStretch() const {
+  stretch_any_ = false;
+  last_plain_valid_ = false;  // the stretch's first stamp is read, not remembered
+}
 
+unsigned ReportPeriod::WindowsSlowly(std::string_view line) const {
   // A stamp at the fixed places is read there and remembered; anything else takes the
   // general path.
   StampKey key;
@@ -271,6 +273,10 @@ unsigned ReportPeriod::StampWindows(const StampKey& key) const {
   // A stamp counts from the start of its minute.
   const std::int64_t local = CivilSeconds(std::int64_t{key.year} + 1900, key.month, key.day, key.hour, key.minute, 0);
   last_local_ = local;
+  if (!stretch_any_) {
+    stretch_first_ = local;
+    stretch_any_ = true;
+  }
   unsigned windows = LocalInside(window_, local) ? kInPeriod : 0U;
   if (comparing_ && LocalInside(compared_, local)) windows |= kInCompared;
   return windows;

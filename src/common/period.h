@@ -119,6 +119,15 @@ class ReportPeriod {
   // answered true, the line's own.
   std::int64_t last_stamp_local() const { return last_local_; }
 
+  // A stretch of lines read by Windows (a reader's job): StartStretch begins one, and
+  // then the local times of its first and last lines with a stamp, inside a window or
+  // not, are known (none while no line of the stretch had one).
+  void StartStretch() const;
+  std::optional<std::int64_t> stretch_first() const {
+    return stretch_any_ ? std::optional(stretch_first_) : std::nullopt;
+  }
+  std::optional<std::int64_t> stretch_last() const { return stretch_any_ ? std::optional(last_local_) : std::nullopt; }
+
  private:
   // A log stamp's fields that decide its calendar time (the seconds do not).
   struct StampKey {
@@ -184,6 +193,8 @@ class ReportPeriod {
   // The local time of the stamp last compared with the window; a stamp answered from
   // last_plain_ is of that stamp's minute, which is the one last compared.
   mutable std::int64_t last_local_ = 0;
+  mutable bool stretch_any_ = false;
+  mutable std::int64_t stretch_first_ = 0;
 };
 
 }  // namespace kestrum

@@ -16,10 +16,7 @@ namespace {
 // The notes of one chunk, and what its lines tell of the months.
 struct ChunkNotes {
   std::vector<BinkdNote> notes;  // turns counted from the chunk's first line
-  bool any_line = false;
-  BinkdStamp first;
-  BinkdStamp last;
-  std::uint32_t turns = 0;
+  BinkdMonths months;
   bool ended = false;   // the log ended inside it
   bool failed = false;  // it could not be read
   bool ready = false;
@@ -48,21 +45,18 @@ void ReadChunk(TextReader& reader, std::uint64_t i, std::uint64_t from, std::uin
     chunk->ended = !reader.ReadLinesUntil(kBinkdLineSize - 1, limit, [&](std::string_view piece, bool has_nul) {
       if (lines.Read(piece, has_nul, &note)) chunk->notes.push_back(note);
     });
-    chunk->any_line = lines.any_line();
-    chunk->first = lines.first();
-    chunk->last = lines.last();
-    chunk->turns = lines.turns();
+    chunk->months = lines.months();
   }
   if (reader.Failed()) chunk->failed = true;
 }
 
 }  // namespace
 
-bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out) {
+bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end) {
   log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
                      [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
   if (log.Failed()) return false;
-  sessions.EndFile(out);
+  *end = sessions.EndFile(out);
   return true;
 }
 
@@ -133,31 +127,27 @@ class ChunkQueue {
   bool stop_ = false;
 };
 
-// The months of the chunks applied so far.
-struct Months {
-  bool any_line = false;
-  BinkdStamp last;
-  std::uint32_t turns = 0;
-};
-
-// Applies a chunk's notes: its turns follow those before it, one more when the months
-// turn between the last line before it and its first.
-void ApplyChunk(ChunkNotes& chunk, Months& months, BinkdSessions& sessions) {
-  if (!chunk.any_line) return;
-  const std::uint32_t before = months.turns + (months.any_line && IsMonthTurn(months.last, chunk.first) ? 1 : 0);
+// Applies a chunk's notes, after the months of the chunks applied so far: its turns
+// follow those before it, one more when the months turn between the last line before it
+// and its first.
+void ApplyChunk(ChunkNotes& chunk, BinkdMonths& months, BinkdSessions& sessions) {
+  const BinkdMonths& mine = chunk.months;
+  if (!mine.any_line) return;
+  const std::uint32_t before = months.turns + (months.any_line && IsMonthTurn(months.last, mine.first) ? 1 : 0);
   for (BinkdNote& note : chunk.notes) {
     note.turns += before;
     sessions.Apply(note);
   }
-  months.turns = before + chunk.turns;
-  months.last = chunk.last;
+  if (!months.any_line) months.first = mine.first;
+  months.turns = before + mine.turns;
+  months.last = mine.last;
   months.any_line = true;
 }
 
 }  // namespace
 
 bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
-                           BinkdSessions& sessions, SessionSet* out) {
+                           BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end) {
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
   const std::uint64_t count = std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
@@ -186,11 +176,11 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   if (readers.empty()) {
     TextReader log;
     log.Open(file);
-    return ReadBinkdFile(log, sessions, out);
+    return ReadBinkdFile(log, sessions, out, end);
   }
 
   bool read = true;
-  Months months;
+  BinkdMonths months;
   for (std::uint64_t i = 0; i < count; ++i) {
     ChunkNotes chunk = queue.Take(i);
     if (chunk.failed) {
@@ -204,8 +194,58 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   queue.Stop();
   for (std::thread& reader : readers) reader.join();
   if (!read) return false;
-  sessions.EndFile(out, months.any_line, months.last, months.turns);
+  *end = sessions.EndFile(out, months);
   return true;
+}
+
+namespace {
+
+// The sessions and calls counted in a set.
+std::uint32_t SessionsCounted(const SessionSet& sessions) {
+  std::uint32_t count = 0;
+  for (const SessionRecord& link : sessions.links()) {
+    count += link.in_ok + link.in_failed + link.out_ok + link.out_failed;
+  }
+  return count;
+}
+
+}  // namespace
+
+void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local) {
+  OrderLogFiles(files, [now_local](std::string_view line) { return BinkdStampOrder(line, now_local); });
+}
+
+BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod& period, std::int64_t now_local,
+                          unsigned threads, SessionSet* out) {
+  BinkdReading reading;
+  reading.files.resize(files.size());
+  BinkdSessions sessions(period, now_local);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const LogFile& file = files[i];
+    BinkdFileReading& seen = reading.files[i];
+    const std::uint32_t before = SessionsCounted(*out);
+    TextReader log;
+    bool read = false;
+    // A long plain file is read by several threads at once.
+    if (!file.compressed() && threads > 1 && file.size >= 2 * kBinkdChunkSize && file.size <= TextReader::kMaxOffset) {
+      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, threads, sessions, out, &seen.end);
+    } else {
+      file.OpenLines(&log);
+      read = ReadBinkdFile(log, sessions, out, &seen.end);
+    }
+    if (!read) {
+      reading.complete = false;
+      reading.failed_source = i;
+      reading.failure = log.failure();
+      return reading;
+    }
+    seen.sessions = SessionsCounted(*out) - before;
+  }
+  // The sessions left open count as cut short, in the last file.
+  const std::uint32_t before = SessionsCounted(*out);
+  sessions.EndLog(out);
+  if (!reading.files.empty()) reading.files.back().sessions += SessionsCounted(*out) - before;
+  return reading;
 }
 
 }  // namespace kestrum

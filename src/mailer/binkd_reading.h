@@ -1,15 +1,19 @@
-// Reading one file of the mailer's log into its sessions. A long plain file is cut into
-// chunks that reading threads turn into notes of the lines that count, all at once, while
-// this thread applies them in the file's order: sessions run across chunks, and the turns
-// of the months add up from the file's start, so the figures are those of reading the
-// file line by line.
+// Reading the mailer's log into its sessions, file by file in the order of their lines
+// (a session still open at the end of one goes on in the next). A long plain file is cut
+// into chunks that reading threads turn into notes of the lines that count, all at once,
+// while this thread applies them in the file's order: sessions run across chunks, and
+// the turns of the months add up from the file's start, so the figures are those of
+// reading the file line by line. The run and its check (-t) read the log by ReadBinkdLog.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "mailer/binkd_sessions.h"
 #include "mailer/session_set.h"
+#include "platform/log_files.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
 
@@ -23,15 +27,40 @@ inline constexpr std::size_t kBinkdLineSize = 1024;
 inline constexpr std::uint64_t kBinkdChunkSize = std::uint64_t{1} << 20;
 
 // Reads the open reader to its end on this thread, then ends the file's sessions into
-// out (those still open go on into the next file; EndLog ends them). False when reading
-// failed.
-bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out);
+// out (those still open go on into the next file; EndLog ends them) and tells what the
+// file held. False when reading failed.
+bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end);
 
 // Reads an open plain file, `size` bytes long when reading starts, in chunks of about
 // chunk_size bytes on `threads` reading threads (at most 2 * threads chunks ahead of the
 // one applied), then ends the file's sessions into out as ReadBinkdFile does. A chunk inside which the log ends
 // (a 0x1A byte) ends it for the chunks after. False when reading failed.
 bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
-                           BinkdSessions& sessions, SessionSet* out);
+                           BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end);
+
+// What reading one file of the log found: its months and last line's year, and the
+// sessions and calls counted when it ended (those still open at the log's end count in
+// its last file).
+struct BinkdFileReading {
+  BinkdFileEnd end;
+  std::uint32_t sessions = 0;
+};
+
+// How reading the log went.
+struct BinkdReading {
+  bool complete = true;           // else a file could not be read
+  std::size_t failed_source = 0;  // which one
+  std::string failure;            // what was wrong with it, when the reader can tell
+  std::vector<BinkdFileReading> files;
+};
+
+// Puts the files of the mailer's log in the order of their lines.
+void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local);
+
+// Reads the files of the mailer's log, in the order given, into out; the run's local time
+// `now_local` (CivilSeconds of its fields) sets the year of the last lines. A long plain
+// file is read on `threads` threads.
+BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod& period, std::int64_t now_local,
+                          unsigned threads, SessionSet* out);
 
 }  // namespace kestrum

@@ -97,12 +97,21 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
     const std::filesystem::path path = dir_ / "binkd.log";
     WriteBytes(path, log);
 
+    // What a file's end tells: its months and its last line's year.
+    const auto end_text = [](const BinkdFileEnd& end) {
+      const BinkdMonths& m = end.months;
+      return std::to_string(m.any_line) + " " + std::to_string(m.first.month) + "/" + std::to_string(m.first.day) +
+             " " + std::to_string(m.first.hour) + ":" + std::to_string(m.first.minute) + " " +
+             std::to_string(m.last.month) + "/" + std::to_string(m.last.day) + " " + std::to_string(m.last.hour) + ":" +
+             std::to_string(m.last.minute) + " " + std::to_string(m.turns) + " " + std::to_string(end.last_year);
+    };
     SessionSet alone;
+    BinkdFileEnd alone_end;
     {
       TextReader reader;
       ASSERT_TRUE(reader.Open(path.string()));
       BinkdSessions sessions(period, now);
-      ASSERT_TRUE(ReadBinkdFile(reader, sessions, &alone));
+      ASSERT_TRUE(ReadBinkdFile(reader, sessions, &alone, &alone_end));
       sessions.EndLog(&alone);
     }
     ASSERT_FALSE(alone.links().empty());
@@ -112,8 +121,10 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
       for (const unsigned threads : {1U, 3U}) {
         SessionSet chunked;
         BinkdSessions sessions(period, now);
-        ASSERT_TRUE(ReadBinkdFileInChunks(file, log.size(), chunk_size, threads, sessions, &chunked));
+        BinkdFileEnd end;
+        ASSERT_TRUE(ReadBinkdFileInChunks(file, log.size(), chunk_size, threads, sessions, &chunked, &end));
         sessions.EndLog(&chunked);
+        EXPECT_EQ(end_text(end), end_text(alone_end));
         EXPECT_EQ(Snapshot(chunked), Snapshot(alone))
             << "round " << round << ", chunks of " << chunk_size << ", " << threads << " threads";
       }

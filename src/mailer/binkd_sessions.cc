@@ -29,9 +29,9 @@ bool IsAddress(std::string_view text) { return !text.empty() && text[0] >= '0' &
 
 }  // namespace
 
-BinkdSessions::BinkdSessions(const ReportPeriod& period, std::int64_t now_local) : period_(period) {
+BinkdSessions::BinkdSessions(const ReportPeriod& period, std::int64_t now_local)
+    : period_(period), now_local_(now_local) {
   now_year_ = YearOf(now_local);
-  now_ = StampOf(now_local);
   if (period.has_window()) {
     first_window_year_ = std::max(YearOf(period.start() - kOffsetBound), now_year_ - kMaxYearsBack);
     last_window_year_ = std::min(YearOf(period.end() + kOffsetBound), now_year_);
@@ -43,10 +43,10 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   continuation_ = piece.empty() || piece.back() != '\n';
   BinkdLine parsed;
   if (continuation || !ParseBinkdLine(piece, &parsed, has_nul)) return false;
-  if (!any_line_) first_ = parsed.stamp;
-  if (any_line_ && IsMonthTurn(last_, parsed.stamp)) ++turns_;
-  any_line_ = true;
-  last_ = parsed.stamp;
+  if (!months_.any_line) months_.first = parsed.stamp;
+  if (months_.any_line && IsMonthTurn(months_.last, parsed.stamp)) ++months_.turns;
+  months_.any_line = true;
+  months_.last = parsed.stamp;
 
   // Most lines say nothing that counts.
   const BinkdEvent event = ParseBinkdEvent(parsed.text);
@@ -55,7 +55,7 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   note->level = parsed.level;
   note->stamp = parsed.stamp;
   note->id = parsed.id;
-  note->turns = turns_;
+  note->turns = months_.turns;
   note->event = event;
   const auto keep = [](std::string_view text, std::array<char, 40>& to, std::uint8_t& size) {
     text = text.substr(0, to.size());
@@ -239,12 +239,11 @@ void BinkdSessions::CountInYear(const SessionOutcome& outcome, const BinkdStamp&
   if (period_.ContainsLocal(minute)) of_known_year_.Count(outcome, minute + stamp.second);
 }
 
-void BinkdSessions::EndFile(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns) {
-  if (any_line) {
-    // The last line's year is the run's, or the year before when its date lies after the
-    // run's date.
-    const bool after_run = last.month != now_.month ? last.month > now_.month : last.day > now_.day;
-    const std::int64_t first_year = now_year_ - (after_run ? 1 : 0) - turns;
+BinkdFileEnd BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months) {
+  BinkdFileEnd end{months};
+  if (months.any_line) {
+    end.last_year = LastLineYear(months.last, now_local_);
+    const std::int64_t first_year = end.last_year - months.turns;
     for (const YearFigures& y : years_) {
       if (y.first_year == first_year) out->Add(y.sessions);
     }
@@ -256,6 +255,7 @@ void BinkdSessions::EndFile(SessionSet* out, bool any_line, const BinkdStamp& la
   years_.clear();
   turns_ = 0;
   reader_ = BinkdLineReader();
+  return end;
 }
 
 void BinkdSessions::EndLog(SessionSet* out) {
@@ -270,13 +270,16 @@ void BinkdSessions::EndLog(SessionSet* out) {
   of_known_year_ = SessionSet();
 }
 
+std::int64_t LastLineYear(const BinkdStamp& stamp, std::int64_t now_local) {
+  const BinkdStamp now = StampOf(now_local);
+  const bool after_run = stamp.month != now.month ? stamp.month > now.month : stamp.day > now.day;
+  return YearOf(now_local) - (after_run ? 1 : 0);
+}
+
 std::optional<std::int64_t> BinkdStampOrder(std::string_view line, std::int64_t now_local) {
   const std::optional<BinkdStamp> stamp = ParseBinkdStamp(line);
   if (!stamp) return std::nullopt;
-  const BinkdStamp now = StampOf(now_local);
-  const std::int64_t now_year = YearOf(now_local);
-  const bool after_run = stamp->month != now.month ? stamp->month > now.month : stamp->day > now.day;
-  return CivilSeconds(now_year - (after_run ? 1 : 0), stamp->month, stamp->day, stamp->hour, stamp->minute,
+  return CivilSeconds(LastLineYear(*stamp, now_local), stamp->month, stamp->day, stamp->hour, stamp->minute,
                       stamp->second);
 }
 

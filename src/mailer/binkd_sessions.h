@@ -54,6 +54,21 @@ struct BinkdNote {
 // Reads the lines of one file, or of one stretch of it from a line's start, into notes:
 // skips the pieces after a long line's first and what is not of the mailer's form, and
 // counts the turns of the months.
+// What the lines of one file told of its months: whether any was of the mailer's form,
+// the first and the last such line's stamps, and the turns of the months between them.
+struct BinkdMonths {
+  bool any_line = false;
+  BinkdStamp first;
+  BinkdStamp last;
+  std::uint32_t turns = 0;
+};
+
+// What a file of the mailer's log held, once read: its months, and its last line's year.
+struct BinkdFileEnd {
+  BinkdMonths months;
+  std::int64_t last_year = 0;  // when months.any_line
+};
+
 class BinkdLineReader {
  public:
   // Takes a line, or a piece of a long one, as the reader hands it out (the piece ends
@@ -61,17 +76,11 @@ class BinkdLineReader {
   // counts, *note then filled.
   bool Read(std::string_view piece, bool has_nul, BinkdNote* note);
 
-  bool any_line() const { return any_line_; }
-  const BinkdStamp& first() const { return first_; }  // of the first line of the form
-  const BinkdStamp& last() const { return last_; }    // of the last
-  std::uint32_t turns() const { return turns_; }
+  const BinkdMonths& months() const { return months_; }
 
  private:
   bool continuation_ = false;
-  bool any_line_ = false;
-  BinkdStamp first_;
-  BinkdStamp last_;
-  std::uint32_t turns_ = 0;
+  BinkdMonths months_;
 };
 
 class BinkdSessions {
@@ -89,9 +98,9 @@ class BinkdSessions {
 
   // Ends a file: the figures of the file's years are added to `out`, and the sessions
   // still open go on into the next file, their last line's year now known. Take's own
-  // reading tells the file's last line and turns; notes read elsewhere give them.
-  void EndFile(SessionSet* out) { EndFile(out, reader_.any_line(), reader_.last(), reader_.turns()); }
-  void EndFile(SessionSet* out, bool any_line, const BinkdStamp& last, std::uint32_t turns);
+  // reading tells the file's months; notes read elsewhere give them.
+  BinkdFileEnd EndFile(SessionSet* out) { return EndFile(out, reader_.months()); }
+  BinkdFileEnd EndFile(SessionSet* out, const BinkdMonths& months);
   // Ends the log after its last file: the sessions still open count as cut short.
   void EndLog(SessionSet* out);
   // A log of one file: EndFile, then EndLog.
@@ -138,8 +147,8 @@ class BinkdSessions {
   Open* Find(std::uint64_t id);
 
   const ReportPeriod& period_;
+  std::int64_t now_local_ = 0;
   std::int64_t now_year_ = 0;
-  BinkdStamp now_;
   std::int64_t first_window_year_ = 0;
   std::int64_t last_window_year_ = -1;
 
@@ -155,6 +164,11 @@ class BinkdSessions {
   std::vector<YearFigures> years_;
   SessionSet of_known_year_;  // sessions whose last line was in a file before
 };
+
+// The year rule: the year of a log's last line of the given stamp, a log that ends no
+// later than the run: the run's year, or the year before when the stamp's date lies after
+// the run's date (its time of day does not count).
+std::int64_t LastLineYear(const BinkdStamp& stamp, std::int64_t now_local);
 
 // The order of a line of the mailer's form, for putting a set's files in the order of
 // their lines: its local time (CivilSeconds of its fields), the year that of the run's

@@ -97,6 +97,11 @@ void InitTimeZone() {
 #endif
 }
 
+std::int64_t LocalSeconds(std::int64_t t) {
+  const std::optional<LocalFields> now = ToLocal(t);
+  return now ? CivilSeconds(now->year + 1900, now->month, now->day, now->hour, now->minute, now->second) : 0;
+}
+
 LocalMoment SplitLocal(std::int64_t local) {
   const std::int64_t day = FloorDiv(local, kSecondsPerDay);
   const auto seconds = static_cast<int>(local - day * kSecondsPerDay);

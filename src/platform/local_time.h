@@ -77,6 +77,10 @@ std::int64_t CivilSeconds(std::int64_t year, std::int64_t month0, std::int64_t d
 // the platform cannot represent it.
 std::optional<LocalFields> ToLocal(std::int64_t t);
 
+// The local date and time of calendar time t as CivilSeconds of its fields; 0 when the
+// platform cannot represent it.
+std::int64_t LocalSeconds(std::int64_t t);
+
 // Offset east of UTC, in seconds, of the local time at calendar time t; none when t
 // cannot be represented.
 std::optional<std::int64_t> UtcOffset(std::int64_t t);

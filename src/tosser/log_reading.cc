@@ -35,6 +35,8 @@ struct JobResult {
   bool failed = false;
   std::uint64_t end = 0;  // where its file's last job stopped reading
   LineCounts counts;      // the lines it counted
+  std::optional<std::int64_t> first_stamp;
+  std::optional<std::int64_t> last_stamp;
   std::string failure;
 };
 
@@ -139,6 +141,7 @@ class JobReader {
         }
       } while (line.back() != '\n');
     }
+    period_.StartStretch();
     if (!ended) {
       if (observer_ != nullptr) {
         ended = !(tally.times ? ReadLines<true, true>(job.limit) : ReadLines<false, true>(job.limit));
@@ -154,6 +157,8 @@ class JobReader {
     if (job.limit == kToTheEnd) result->end = log_.position();
     result->counts = tally.counts;
     result->counts -= before;
+    result->first_stamp = period_.stretch_first();
+    result->last_stamp = period_.stretch_last();
     result->ended = ended;
   }
 
@@ -302,7 +307,7 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
 
   LogReading reading;
   reading.ends.assign(sources.size(), 0);
-  reading.files.assign(sources.size(), LineCounts{});
+  reading.files.assign(sources.size(), LogFileReading{});
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (results[i].failed) {
       reading.failed_source = jobs[i].source;
@@ -310,7 +315,10 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
       return reading;
     }
     if (jobs[i].limit == kToTheEnd) reading.ends[jobs[i].source] = results[i].end;
-    reading.files[jobs[i].source] += results[i].counts;
+    LogFileReading& file = reading.files[jobs[i].source];
+    file.counts += results[i].counts;
+    if (!file.first_stamp) file.first_stamp = results[i].first_stamp;
+    if (results[i].last_stamp) file.last_stamp = results[i].last_stamp;
   }
   // A chunk after the one in which its file ended must have taken nothing, and only
   // below 2^53 do several threads' totals add up to what adding line by line gives.

@@ -80,14 +80,22 @@ struct LogSource {
   std::uint64_t size = 0;  // of a plain file: where its chunks are cut (its size when opened)
 };
 
+// What a reading found in one file of a log: its line counts, and the local times
+// (CivilSeconds) of its first and last lines with a stamp.
+struct LogFileReading {
+  LineCounts counts;
+  std::optional<std::int64_t> first_stamp;
+  std::optional<std::int64_t> last_stamp;
+};
+
 // How a reading went.
 struct LogReading {
   bool complete = false;            // every line has been counted; else a file failed
   bool on_threads = false;          // more than one thread read the log
   std::vector<std::uint64_t> ends;  // where reading of each file stopped
-  std::vector<LineCounts> files;    // each file's line counts
-  std::size_t failed_source = 0;    // which file could not be read
-  std::string failure;              // what was wrong with it, when the reader can tell
+  std::vector<LogFileReading> files;
+  std::size_t failed_source = 0;  // which file could not be read
+  std::string failure;            // what was wrong with it, when the reader can tell
 };
 
 // Reads the files of a log, in the order given, into the figures: each plain file in
