@@ -29,7 +29,7 @@ void Run(std::string_view input) {
     const std::size_t to = newline == std::string_view::npos ? input.size() : newline + 1;
     const std::string_view line = input.substr(from, to - from);
     from = to;
-    sessions.Take(line);
+    sessions.ReadLine(line);
     BinkdLine parsed;
     if (!ParseBinkdLine(line, &parsed)) continue;
     const BinkdStamp& s = parsed.stamp;

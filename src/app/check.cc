@@ -179,13 +179,13 @@ class CheckOutput {
 };
 
 // What the run's handlers know of a line's keyword: why they refused it, what they left.
-struct Handlers {
+struct HandlersKept {
   const ReportPeriod& period;
   const ReportFiles& report_files;
 };
 
 // What is wrong with a line that a handler refused, and what it expects.
-std::string WhyRefused(const ConfigLine& line, int index, const Handlers& handlers) {
+std::string WhyRefused(const ConfigLine& line, int index, const HandlersKept& handlers) {
   if (index == kPeriod || index == kComparePeriod) {
     switch (handlers.period.last_problem()) {
       case PeriodProblem::kNotRepresentable: return std::string(kPeriodNotRepresentable);
@@ -203,7 +203,7 @@ enum class Reading { kConfig, kSquish, kSquishHinted };
 
 // Says what is wrong or doubtful about a line that the reader handed on (index: its
 // keyword's, or -1).
-void ExplainLine(const ConfigLine& line, int index, Reading& reading, const Handlers& handlers, CheckOutput& out) {
+void ExplainLine(const ConfigLine& line, int index, Reading& reading, const HandlersKept& handlers, CheckOutput& out) {
   switch (line.outcome) {
     case ConfigLine::kCannotOpen: {
       const std::string name = line.file_name != nullptr ? line.file_name : "";
@@ -441,7 +441,7 @@ int Run::Check(const std::string& config_file) {
   ConfigReader reader(keywords_, console_);
   reader.set_observer([&](const ConfigLine& line) {
     const int index = line.entry != nullptr ? static_cast<int>(line.entry - &keywords_.entry(0)) : -1;
-    ExplainLine(line, index, reading, Handlers{period_, report_files_}, out);
+    ExplainLine(line, index, reading, HandlersKept{period_, report_files_}, out);
   });
   Print(console_, kConfigHeading, config_file);
   reader.ReadConfigFile(config_file.c_str());

@@ -126,7 +126,7 @@ class Scanner {
   // which in_set answers true; skips nothing before it.
   template <typename Predicate>
   bool Set(Predicate in_set, std::size_t width, std::string_view* run) {
-    return Take(RunEnd(in_set, Limit(width)), run);
+    return Consume(RunEnd(in_set, Limit(width)), run);
   }
 
   // Set for a class that can also be told eight bytes at a time: stops(bytes) has the
@@ -136,20 +136,20 @@ class Scanner {
   bool Set(Predicate in_set, Stops stops, std::size_t width, std::string_view* run) {
     const std::size_t end = Limit(width);
     if constexpr (std::endian::native != std::endian::little) {
-      return Take(RunEnd(in_set, end), run);
+      return Consume(RunEnd(in_set, end), run);
     } else {
       std::size_t at = pos_;
       for (; end - at >= 8; at += 8) {
         const std::uint64_t hits = stops(Load8(at));
-        if (hits != 0) return Take(at + static_cast<std::size_t>(std::countr_zero(hits)) / 8, run);
+        if (hits != 0) return Consume(at + static_cast<std::size_t>(std::countr_zero(hits)) / 8, run);
       }
-      if (at == end) return Take(at, run);
+      if (at == end) return Consume(at, run);
       // Fewer than eight bytes are left: the eight that end with them are read instead
       // when the text holds as many, those before `at` (already taken) shifted out.
       // (A text shorter than that has had no word read: at is still pos_.)
-      if (end < 8) return Take(RunEnd(in_set, end), run);
+      if (end < 8) return Consume(RunEnd(in_set, end), run);
       const std::uint64_t hits = stops(Load8(end - 8)) >> (8 * (at - (end - 8)));
-      return Take(hits == 0 ? end : at + static_cast<std::size_t>(std::countr_zero(hits)) / 8, run);
+      return Consume(hits == 0 ? end : at + static_cast<std::size_t>(std::countr_zero(hits)) / 8, run);
     }
   }
 
@@ -168,7 +168,7 @@ class Scanner {
   }
 
   // Takes the run from pos_ to end, of at least one character.
-  bool Take(std::size_t end, std::string_view* run) {
+  bool Consume(std::size_t end, std::string_view* run) {
     if (end == pos_) return false;
     if (run != nullptr) *run = text_.substr(pos_, end - pos_);
     pos_ = end;

@@ -54,7 +54,7 @@ void ReadChunk(TextReader& reader, std::uint64_t i, std::uint64_t from, std::uin
 
 bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end) {
   log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
-                     [&](std::string_view line, bool has_nul) { sessions.Take(line, has_nul); });
+                     [&](std::string_view line, bool has_nul) { sessions.ReadLine(line, has_nul); });
   if (log.Failed()) return false;
   *end = sessions.EndFile(out);
   return true;
@@ -90,7 +90,7 @@ class ChunkQueue {
     changed_.notify_all();
   }
   // Chunk i, once read.
-  ChunkNotes Take(std::uint64_t i) {
+  ChunkNotes Await(std::uint64_t i) {
     ChunkNotes chunk;
     {
       std::unique_lock lock(mutex_);
@@ -182,7 +182,7 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   bool read = true;
   BinkdMonths months;
   for (std::uint64_t i = 0; i < count; ++i) {
-    ChunkNotes chunk = queue.Take(i);
+    ChunkNotes chunk = queue.Await(i);
     if (chunk.failed) {
       read = false;
       break;

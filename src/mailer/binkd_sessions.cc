@@ -74,7 +74,7 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   return true;
 }
 
-bool BinkdSessions::Take(std::string_view line, bool has_nul) {
+bool BinkdSessions::ReadLine(std::string_view line, bool has_nul) {
   BinkdNote note;
   if (!reader_.Read(line, has_nul, &note)) return false;
   Apply(note);
@@ -86,7 +86,7 @@ namespace {
 // How a session or call ends by its end line: a call that never connected, or a session's
 // "done" line, with what its open session gathered, if any.
 SessionOutcome EndOutcome(const BinkdEvent& event, const std::string_view open_address,
-                          const BinkdSessions::Gathered* open) {
+                          const BinkdSessions::SessionSoFar* open) {
   SessionOutcome outcome;
   outcome.address = IsAddress(event.address) ? event.address : std::string_view();
   if (outcome.address.empty()) outcome.address = open_address;
@@ -111,7 +111,7 @@ SessionOutcome EndOutcome(const BinkdEvent& event, const std::string_view open_a
 
 }  // namespace
 
-BinkdSessions::Open* BinkdSessions::Find(std::uint64_t id) {
+BinkdSessions::OpenSession* BinkdSessions::Find(std::uint64_t id) {
   // The lines of one session mostly follow each other: the last one found is tried first.
   if (!last_found_ || last_id_ != id) {
     const auto found = open_.find(id);
@@ -132,7 +132,7 @@ void BinkdSessions::Apply(const BinkdNote& note) {
   event.address = note.Address();
   event.reason = note.Reason();
   const std::uint64_t id = note.id;
-  Open* open = Find(id);
+  OpenSession* open = Find(id);
   const bool starts = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming;
   if (open != nullptr && !starts) {
     open->last = note.stamp;
@@ -178,7 +178,7 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
     if (old != open_.end() && old->second.order == order)
       EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason);
   }
-  Open open;
+  OpenSession open;
   open.order = next_order_++;
   open.outgoing = outgoing;
   open.address = IsAddress(address) ? address : std::string_view();
@@ -198,7 +198,7 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
   }
 }
 
-void BinkdSessions::EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason) {
+void BinkdSessions::EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason) {
   SessionOutcome outcome;
   outcome.outgoing = outgoing;
   outcome.address = open.address;
@@ -245,7 +245,7 @@ BinkdFileEnd BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months) 
     end.last_year = LastLineYear(months.last, now_local_);
     const std::int64_t first_year = end.last_year - months.turns;
     for (const YearFigures& y : years_) {
-      if (y.first_year == first_year) out->Add(y.sessions);
+      if (y.first_year == first_year) out->AddUp(y.sessions);
     }
     // The sessions still open go on into the next file with their year.
     for (auto& [id, open] : open_) {
@@ -266,7 +266,7 @@ void BinkdSessions::EndLog(SessionSet* out) {
       EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
   }
   opened_.clear();
-  out->Add(of_known_year_);
+  out->AddUp(of_known_year_);
   of_known_year_ = SessionSet();
 }
 

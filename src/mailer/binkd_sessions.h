@@ -91,13 +91,13 @@ class BinkdSessions {
 
   // Reads and applies a line or piece as BinkdLineReader::Read takes it. True for a line
   // of the mailer's form that counts.
-  bool Take(std::string_view line, bool has_nul = true);
+  bool ReadLine(std::string_view line, bool has_nul = true);
 
   // Applies a note whose turns count from the file's first line, in the file's order.
   void Apply(const BinkdNote& note);
 
   // Ends a file: the figures of the file's years are added to `out`, and the sessions
-  // still open go on into the next file, their last line's year now known. Take's own
+  // still open go on into the next file, their last line's year now known. ReadLine's own
   // reading tells the file's months; notes read elsewhere give them.
   BinkdFileEnd EndFile(SessionSet* out) { return EndFile(out, reader_.months()); }
   BinkdFileEnd EndFile(SessionSet* out, const BinkdMonths& months);
@@ -117,14 +117,14 @@ class BinkdSessions {
   static constexpr std::int64_t kMaxYearsBack = 100;
 
   // What an open session has gathered before its end.
-  struct Gathered {
+  struct SessionSoFar {
     std::string reason;  // the first error's
     double file_bytes = 0.0;
     double file_seconds = 0.0;
   };
 
  private:
-  struct Open : Gathered {
+  struct OpenSession : SessionSoFar {
     std::uint64_t order = 0;
     bool outgoing = false;
     std::string address;
@@ -139,12 +139,12 @@ class BinkdSessions {
   };
 
   void Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp);
-  void EndOpen(std::uint64_t id, Open& open, bool outgoing, std::string_view reason);
+  void EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason);
   void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
   // Counts at a stamp whose year is known.
   void CountInYear(const SessionOutcome& outcome, const BinkdStamp& stamp, std::int64_t year);
   void Erase(std::uint64_t id);
-  Open* Find(std::uint64_t id);
+  OpenSession* Find(std::uint64_t id);
 
   const ReportPeriod& period_;
   std::int64_t now_local_ = 0;
@@ -155,10 +155,10 @@ class BinkdSessions {
   BinkdLineReader reader_;
   std::uint32_t turns_ = 0;
 
-  std::unordered_map<std::uint64_t, Open> open_;
+  std::unordered_map<std::uint64_t, OpenSession> open_;
   // The session of the id last looked up, or none; an erase forgets it.
   std::uint64_t last_id_ = 0;
-  Open* last_found_ = nullptr;
+  OpenSession* last_found_ = nullptr;
   std::deque<std::pair<std::uint64_t, std::uint64_t>> opened_;  // id and order, oldest first
   std::uint64_t next_order_ = 0;
   std::vector<YearFigures> years_;

@@ -121,7 +121,7 @@ class BinkdSessionsTest : public ::testing::Test {
     ReportPeriod window([t] { return t; });
     EXPECT_EQ(window.HandlePeriod(period), nullptr);
     BinkdSessions sessions(window, t);
-    for (const std::string& line : lines) sessions.Take(line + "\n");
+    for (const std::string& line : lines) sessions.ReadLine(line + "\n");
     SessionSet set;
     sessions.Finish(&set);
     return set;
@@ -224,11 +224,11 @@ TEST_F(BinkdSessionsTest, OpenSessionsAreBounded) {
   // A session that never ends, then many that do: the ids kept stay bounded.
   ReportPeriod window([] { return std::int64_t{0}; });
   BinkdSessions sessions(window, CivilSeconds(2026, 11, 13, 12, 0, 0));
-  sessions.Take("+ 13 Dec 09:00:00 [1] call to 1:1/1@fidonet\n");
+  sessions.ReadLine("+ 13 Dec 09:00:00 [1] call to 1:1/1@fidonet\n");
   for (std::size_t id = 2; id < 20 * BinkdSessions::kMaxOpen; ++id) {
     const std::string at = "+ 13 Dec 09:00:01 [" + std::to_string(id) + "] ";
-    sessions.Take(at + "call to 1:1/2@fidonet\n");
-    sessions.Take(at + "done (to 1:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n");
+    sessions.ReadLine(at + "call to 1:1/2@fidonet\n");
+    sessions.ReadLine(at + "done (to 1:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n");
     ASSERT_LE(sessions.KeptIds(), 3 * BinkdSessions::kMaxOpen) << id;
   }
 }

@@ -71,7 +71,7 @@ void SessionSet::Count(const SessionOutcome& outcome, std::int64_t local) {
   if (!outcome.ok) AddFailure(link, CleanReason(outcome.reason), 1, local);
 }
 
-void SessionSet::Add(const SessionSet& other) {
+void SessionSet::AddUp(const SessionSet& other) {
   for (const SessionRecord& from : other.links_) {
     SessionRecord& link = Link(from.name);
     link.in_ok += from.in_ok;

@@ -56,7 +56,7 @@ class SessionSet {
   void Count(const SessionOutcome& outcome, std::int64_t local);
 
   // Adds another set's figures, link by link in its order.
-  void Add(const SessionSet& other);
+  void AddUp(const SessionSet& other);
 
   const std::vector<SessionRecord>& links() const { return links_; }
   const std::vector<FailureRecord>& failures() const { return failures_; }

@@ -54,18 +54,18 @@ class TextReader {
   // at end of file. The view stays valid until the next call. Answers false at end of file.
   bool ReadLine(std::size_t max_chars, std::string_view* line) {
     const std::size_t limit = pos_ + std::min(end_ - pos_, max_chars);
-    return TakeUsualLine(NextBreak(buffer_.get(), pos_, limit, hits_base_, hits_), limit, line) ||
+    return CutUsualLine(NextBreak(buffer_.get(), pos_, limit, hits_base_, hits_), limit, line) ||
            ReadLineSlowly(max_chars, line);
   }
 
-  // Reads lines as ReadLine(max_chars) does and hands each to take(line, has_nul) (the
+  // Reads lines as ReadLine(max_chars) does and hands each to on_line(line, has_nul) (the
   // view valid during the call, which must not use the reader) until the next line would
   // begin at or past the byte `stop` of the file, or the file ends. The pieces of a long
   // line are all read, wherever they begin. Answers true when it stopped at `stop`, false
   // at the end of the file or when reading failed. For a long file this is the quick way:
   // the usual line is cut with the reader's state held in locals.
-  template <typename Take>
-  bool ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, Take&& take);
+  template <typename OnLine>
+  bool ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, OnLine&& on_line);
 
   // True when reading failed for another reason than the end of the file.
   bool Failed() const { return failed_; }
@@ -113,7 +113,7 @@ class TextReader {
     return at + 2;
   }
   // ReadLine for a usual line.
-  bool TakeUsualLine(std::size_t at, std::size_t limit, std::string_view* line) {
+  bool CutUsualLine(std::size_t at, std::size_t limit, std::string_view* line) {
     char* const data = buffer_.get();
     const std::size_t next = AfterUsualLine(data, at, limit, end_);
     if (next == 0) return false;
@@ -154,8 +154,8 @@ class TextReader {
   std::uint64_t hits_ = 0;
 };
 
-template <typename Take>
-bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, Take&& take) {
+template <typename OnLine>
+bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, OnLine&& on_line) {
   while (true) {
     // Usual lines, ending in a newline (or CR LF) inside the buffer and the limit, are cut
     // here as ReadLine cuts them.
@@ -173,7 +173,7 @@ bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, Take&
       const std::size_t at = NextBreak(data, pos, limit, base, hits);
       const std::size_t next = AfterUsualLine(data, at, limit, end);
       if (next == 0) break;
-      take(std::string_view(data + pos, at + 1 - pos), false);
+      on_line(std::string_view(data + pos, at + 1 - pos), false);
       pos = next;
     }
     pos_ = pos;
@@ -187,7 +187,7 @@ bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, Take&
     std::string_view line;
     do {
       if (!ReadLineSlowly(max_chars, &line)) return false;
-      take(line, has_nul_);
+      on_line(line, has_nul_);
     } while (line.back() != '\n');
   }
 }

@@ -50,16 +50,15 @@ AreaRecord& AreaSet::Accumulate(std::string_view name, std::uint32_t imported, s
 void AreaSet::ListFirstMeeting(AreaRecord& area, unsigned windows) {
   const auto at = static_cast<std::uint32_t>(&area - &records_[0]);
   std::uint8_t& met = area.compared.windows_met;
-  const unsigned fresh = windows & ~unsigned{met};
-  if ((fresh & kInPeriod) != 0) met_[0].push_back(at);
-  if ((fresh & kInCompared) != 0) met_[1].push_back(at);
+  met_.List(at, windows & ~unsigned{met}, records_.size(),
+            [this](std::uint32_t i) { return unsigned{records_[i].compared.windows_met}; });
   met = static_cast<std::uint8_t>(met | windows);
 }
 
 void AreaSet::AddUp(const AreaSet& part, WindowBit window, Mark from, Mark to) {
   const std::size_t w = window == kInPeriod ? 0 : 1;
   for (std::size_t k = from[w]; k < to[w]; ++k) {
-    const AreaRecord& figures = part[part.met_[w][k]];
+    const AreaRecord& figures = part[part.met_.At(window, k)];
     if (window == kInPeriod) {
       AreaRecord& area = Meet(figures.name);
       area.imported += figures.imported;

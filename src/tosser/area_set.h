@@ -13,6 +13,7 @@
 
 #include "common/period.h"
 #include "platform/byte_search.h"
+#include "tosser/first_meetings.h"
 #include "tosser/name_index.h"
 
 namespace kestrum {
@@ -91,7 +92,7 @@ class AreaSet {
   // when a record of that name is already present, answers it and changes nothing.
   AreaRecord& InsertAt(const AreaRecord& record, std::size_t position);
 
-  // The named area, appended when new: flagged AREA_UNKNOWN, or as TakeFlagsFrom says.
+  // The named area, appended when new: flagged AREA_UNKNOWN, or as UseFlagsOf says.
   AreaRecord& Meet(std::string_view name);
 
   // Adds an area line's figures to the windows that hold it (WindowBits): this period's to
@@ -124,8 +125,8 @@ class AreaSet {
 
   // How many areas each window has met so far (this period's first): a stretch of the
   // reading is what lies between two marks.
-  using Mark = std::array<std::uint32_t, 2>;
-  Mark mark() const { return {static_cast<std::uint32_t>(met_[0].size()), static_cast<std::uint32_t>(met_[1].size())}; }
+  using Mark = FirstMeetings::Mark;
+  Mark mark() const { return met_.mark(records_.size()); }
 
   // Adds up what another set counted of one window (kInPeriod or kInCompared) between two
   // of its marks, area by area in the order that window first met them there: this
@@ -145,7 +146,7 @@ class AreaSet {
   // area new to it takes the flags of the run's area of that name, so that it is known
   // while the part is read whether the reports show it. The run's set must outlive this
   // one and not change while it is read.
-  void TakeFlagsFrom(const AreaSet& declared) { declared_ = &declared; }
+  void UseFlagsOf(const AreaSet& declared) { declared_ = &declared; }
 
   std::size_t count() const { return records_.size(); }
   const AreaRecord& operator[](std::size_t index) const { return records_[index]; }
@@ -171,9 +172,7 @@ class AreaSet {
   void ListFirstMeeting(AreaRecord& area, unsigned windows);
 
   IndexedRecords<AreaRecord, FoldedKey> records_;
-  // For each window (this period's, the compared one's), the positions of the areas in
-  // the order it first met them.
-  std::array<std::vector<std::uint32_t>, 2> met_;
+  FirstMeetings met_;
   const AreaSet* declared_ = nullptr;
   bool compared_kept_ = false;  // whether the records' compared figures count
 };

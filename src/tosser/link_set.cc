@@ -31,16 +31,15 @@ LinkRecord& LinkSet::Accumulate(std::string_view name, std::uint32_t received, s
 void LinkSet::ListFirstMeeting(LinkRecord& link, unsigned windows) {
   const auto at = static_cast<std::uint32_t>(&link - &records_[0]);
   std::uint8_t& met = link.compared.windows_met;
-  const unsigned fresh = windows & ~unsigned{met};
-  if ((fresh & kInPeriod) != 0) met_[0].push_back(at);
-  if ((fresh & kInCompared) != 0) met_[1].push_back(at);
+  met_.List(at, windows & ~unsigned{met}, records_.size(),
+            [this](std::uint32_t i) { return unsigned{records_[i].compared.windows_met}; });
   met = static_cast<std::uint8_t>(met | windows);
 }
 
 void LinkSet::AddUp(const LinkSet& part, WindowBit window, Mark from, Mark to) {
   const std::size_t w = window == kInPeriod ? 0 : 1;
   for (std::size_t k = from[w]; k < to[w]; ++k) {
-    const LinkRecord& figures = part[part.met_[w][k]];
+    const LinkRecord& figures = part[part.met_.At(window, k)];
     LinkRecord* link = Find(figures.name);
     const bool new_here = link == nullptr;
     if (new_here) link = &Add(figures.name);

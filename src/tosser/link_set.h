@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/period.h"
+#include "tosser/first_meetings.h"
 #include "tosser/name_index.h"
 
 namespace kestrum {
@@ -74,8 +75,8 @@ class LinkSet {
   // As AreaSet's: how many links each window has met so far, and the adding up of what
   // another set counted of one window between two marks (a link met only in the
   // compared window appended marked `only`).
-  using Mark = std::array<std::uint32_t, 2>;
-  Mark mark() const { return {static_cast<std::uint32_t>(met_[0].size()), static_cast<std::uint32_t>(met_[1].size())}; }
+  using Mark = FirstMeetings::Mark;
+  Mark mark() const { return met_.mark(records_.size()); }
   void AddUp(const LinkSet& part, WindowBit window, Mark from, Mark to);
 
   // The compared figures of a record of this set; nullptr while the set keeps none.
@@ -96,8 +97,7 @@ class LinkSet {
 
   // Addresses are matched by their exact text.
   IndexedRecords<LinkRecord, NameIsKey> records_;
-  // For each window, the positions of the links in the order it first met them.
-  std::array<std::vector<std::uint32_t>, 2> met_;
+  FirstMeetings met_;
   bool compared_kept_ = false;  // whether the records' compared figures count
 };
 

@@ -245,7 +245,7 @@ std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>&
     // Whether the day and hour figures count an area is told by its flags: the run's.
     if (figures.times != nullptr) {
       tally->times.emplace(figures.times->EmptyCopy());
-      tally->areas.TakeFlagsFrom(figures.areas);
+      tally->areas.UseFlagsOf(figures.areas);
     }
     return tally;
   };
@@ -342,7 +342,7 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
 // bytes without messages, so such areas are rare, and only for them is the log read once
 // more, each file up to where the first reading stopped. False, with the reading told
 // which file failed, when that reading failed.
-bool TakeOutUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& figures, LogReading* reading) {
+bool SubtractUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& figures, LogReading* reading) {
   // The areas to take out are those shown without messages whose lines brought bytes.
   // The log is read again into sets in which they alone are counted: every other area
   // of the run is there flagged ignored, and any area new to this reading is unknown.
@@ -419,7 +419,7 @@ LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_si
   LogReading reading = ReadOnce(sources, chunk_size, threads, figures, observer, &again);
   // One thread reading each file whole adds exactly and never reads past an end.
   if (again) reading = ReadOnce(sources, kToTheEnd, 1, figures, observer, &again);
-  if (reading.complete && figures.times != nullptr) TakeOutUnlistedAreas(sources, figures, &reading);
+  if (reading.complete && figures.times != nullptr) SubtractUnlistedAreas(sources, figures, &reading);
   return reading;
 }
 

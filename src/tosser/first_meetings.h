@@ -1,0 +1,54 @@
+// The order in which each window first met the records of a set: this period's, and the
+// compared window's. A set appends a record where a window first meets it, so while only
+// this period has met any, its order is the set's own and no list is kept; the first
+// record the compared window meets starts the lists.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/period.h"
+
+namespace kestrum {
+
+class FirstMeetings {
+ public:
+  // How many records each window has met so far.
+  using Mark = std::array<std::uint32_t, 2>;
+
+  // Lists the record at position `at` for the windows in `fresh`, which meet it for the
+  // first time; the set holds `count` records, and windows_of(i) tells which windows had
+  // met record i before this meeting.
+  template <typename WindowsOf>
+  void List(std::uint32_t at, unsigned fresh, std::size_t count, WindowsOf windows_of) {
+    if (in_set_order_) {
+      if ((fresh & kInCompared) == 0) return;  // the set's order is still this period's
+      in_set_order_ = false;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if ((windows_of(i) & kInPeriod) != 0) period_.push_back(i);
+      }
+    }
+    if ((fresh & kInPeriod) != 0) period_.push_back(at);
+    if ((fresh & kInCompared) != 0) compared_.push_back(at);
+  }
+
+  Mark mark(std::size_t count) const {
+    return {static_cast<std::uint32_t>(in_set_order_ ? count : period_.size()),
+            static_cast<std::uint32_t>(compared_.size())};
+  }
+
+  // The position of the k-th record the window met.
+  std::uint32_t At(WindowBit window, std::size_t k) const {
+    if (window == kInCompared) return compared_[k];
+    return in_set_order_ ? static_cast<std::uint32_t>(k) : period_[k];
+  }
+
+ private:
+  bool in_set_order_ = true;
+  std::vector<std::uint32_t> period_;
+  std::vector<std::uint32_t> compared_;
+};
+
+}  // namespace kestrum
