@@ -263,14 +263,32 @@ bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out
   return true;
 }
 
-// The size and format of a file of a log; false, with the error, for a format not read.
-bool ShowFileKind(const LogFile& file, std::string_view indent, CheckOutput& out) {
+// How the reading of a log's files ended: complete, or failed at one of them.
+struct ReadingEnd {
+  bool complete = true;
+  std::size_t failed_source = 0;
+  std::string_view failure;
+};
+
+// The heading of file i of a log (its path when the log has several), its size and format;
+// true when what its reading found comes next: its format is read, every file of the log
+// was (readable), and the reading did not fail at it or before (a failure named here).
+bool ShowFileHead(const LogFile& file, std::size_t i, bool several, bool readable, const ReadingEnd& end,
+                  CheckOutput& out) {
+  if (several) Print(out.console(), kLogFileHeading, file.path);
   const std::string_view format = FormatName(file.format);
-  Print(out.console(), kLogSize, indent, file.size,
+  Print(out.console(), kLogSize, several ? "    " : "  ", file.size,
         format.empty() ? std::string(kNotCompressed) : Format(kCompressed, format));
   const std::string refusal = Refusal(file);
-  if (refusal.empty()) return true;
-  out.Error(refusal);
+  if (!refusal.empty()) {
+    out.Error(refusal);
+    return false;
+  }
+  if (!readable) return false;
+  if (end.complete || i < end.failed_source) return true;
+  if (i == end.failed_source) {
+    out.Error(end.failure.empty() ? Format(kCannotReadLog, file.path) : Format(kDamagedLog, file.path, end.failure));
+  }
   return false;
 }
 
@@ -299,17 +317,9 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
   const std::string_view indent = several ? "    " : "  ";
   std::optional<std::int64_t> first;  // the earliest first stamp of the files
   std::optional<std::int64_t> last;   // the latest last stamp
+  const ReadingEnd end{reading.complete, reading.failed_source, reading.failure};
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const LogFile& file = files[i];
-    if (several) Print(out.console(), kLogFileHeading, file.path);
-    if (!ShowFileKind(file, indent, out) || !readable) continue;
-    if (!reading.complete && i >= reading.failed_source) {
-      if (i == reading.failed_source) {
-        out.Error(reading.failure.empty() ? Format(kCannotReadLog, file.path)
-                                          : Format(kDamagedLog, file.path, reading.failure));
-      }
-      continue;
-    }
+    if (!ShowFileHead(files[i], i, several, readable, end, out)) continue;
     const LogFileReading& seen = reading.files[i];
     if (seen.first_stamp && seen.last_stamp) {
       Print(out.console(), kLogStamps, indent, LocalText(*seen.first_stamp), LocalText(*seen.last_stamp));
@@ -363,17 +373,9 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   const std::string_view indent = several ? "    " : "  ";
   std::optional<std::int64_t> last;  // the latest last stamp of the files
   std::uint32_t total = 0;
+  const ReadingEnd end{reading.complete, reading.failed_source, reading.failure};
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const LogFile& file = shown[i];
-    if (several) Print(out.console(), kLogFileHeading, file.path);
-    if (!ShowFileKind(file, indent, out) || !readable) continue;
-    if (!reading.complete && i >= reading.failed_source) {
-      if (i == reading.failed_source) {
-        out.Error(reading.failure.empty() ? Format(kCannotReadLog, file.path)
-                                          : Format(kDamagedLog, file.path, reading.failure));
-      }
-      continue;
-    }
+    if (!ShowFileHead(shown[i], i, several, readable, end, out)) continue;
     const BinkdFileReading& seen = reading.files[i];
     const BinkdMonths& months = seen.end.months;
     if (months.any_line) {

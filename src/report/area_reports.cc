@@ -88,8 +88,9 @@ constexpr std::int64_t LastLineBefore(const AreaComparison& area) { return area.
 // figures it is laid out for: counters of six digits, the most that A keeps within the
 // line with its 45-character names, and changes of eight characters (+99900.0, a rise to
 // a thousand times; -100.0; "нов."). The mark, 29 characters of a name, twice 6 + 6 + 8
-// and the nine frame characters fill the line; the title takes the 29.
-constexpr std::uint32_t kComparedAreaName = COL_LEFT | 29;
+// and the nine frame characters fill the line; the title takes the 29. Wider figures
+// narrow the names further (COL_FIT), down to twelve characters.
+constexpr std::uint32_t kComparedAreaName = COL_LEFT | COL_FIT | 29;
 
 // clang-format off
 constexpr ReportLayout<AreaComparison> kComparisonLayouts[] = {

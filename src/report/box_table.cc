@@ -66,7 +66,7 @@ void BoxTable::PrepareColumns() {
     Column& column = columns_.emplace_back();
     // The bits above the width, taken together, choose the alignment; any pattern but
     // exactly one of the two flags makes a plain column printed unpadded.
-    switch (descriptor & ~COL_WIDTH_MASK) {
+    switch (descriptor & ~(COL_WIDTH_MASK | COL_FIT)) {
       case COL_LEFT: column.alignment = Alignment::kLeft; break;
       case COL_RIGHT: column.alignment = Alignment::kRight; break;
       default: column.alignment = Alignment::kPlain; break;
@@ -81,6 +81,16 @@ void BoxTable::PrepareColumns() {
   std::size_t total = columns_.size() + 2;
   for (const Column& column : columns_) total += column.width;
   const std::size_t line_width = kLineWidth;
+  // A column that fits gives up what the framed line (total - 1) is wider than the line
+  // by, down to its floor.
+  for (std::size_t index = 0; index < columns_.size() && total - 1 > line_width; ++index) {
+    Column& column = columns_[index];
+    if ((table_.descriptor(index) & COL_FIT) == 0 || column.width <= kFitFloor) continue;
+    const std::size_t narrower = std::max<std::size_t>(kFitFloor, column.width - (total - 1 - line_width));
+    total -= column.width - narrower;
+    column.width = narrower;
+    column.limit = narrower;
+  }
 
   // A table too wide for the line gets neither a bar column nor a negative indent: it is
   // drawn from the line's start at its own width.

@@ -63,7 +63,7 @@ std::string Heading(std::string_view cell) {
   return heading;
 }
 
-bool LeftAligned(std::uint32_t descriptor) { return (descriptor & ~COL_WIDTH_MASK) != COL_RIGHT; }
+bool LeftAligned(std::uint32_t descriptor) { return (descriptor & ~(COL_WIDTH_MASK | COL_FIT)) != COL_RIGHT; }
 
 void AppendElement(std::string& line, std::string_view open, std::string_view cp866, std::string_view close) {
   line.append(open);

@@ -17,6 +17,10 @@ namespace kestrum {
 inline constexpr std::uint32_t COL_LEFT = 0x8000;        // left-aligned, padded on the right
 inline constexpr std::uint32_t COL_RIGHT = 0x4000;       // right-aligned, padded on the left
 inline constexpr std::uint32_t COL_WIDTH_MASK = 0x0FFF;  // maximum width in a text report; 0 = no limit
+// In a text report, the column narrows (down to kFitFloor) so that the table keeps within
+// the line when its other columns widen.
+inline constexpr std::uint32_t COL_FIT = 0x1000;
+inline constexpr std::uint32_t kFitFloor = 12;
 
 // A row's bar value that means "no bar" (heading and total rows).
 inline constexpr double kNoBar = -1.0;

@@ -66,8 +66,9 @@ constexpr Shown<LinkComparison> kComparedRows{Shown<LinkComparison>::kRows};
 // From and To headings, and changes of eight characters (+99900.0, a rise to a thousand
 // times; -100.0; "нов."). The mark, 21 characters of an address, six figures of 8 and the
 // nine frame characters fill the line. Addresses of parts up to four digits are shown
-// whole, and so is the total row's label up to 9999 links.
-constexpr std::uint32_t kComparedLinkName = COL_LEFT | 21;
+// whole, and so is the total row's label up to 9999 links. Wider figures narrow the
+// addresses further (COL_FIT), down to twelve characters.
+constexpr std::uint32_t kComparedLinkName = COL_LEFT | COL_FIT | 21;
 
 // clang-format off
 constexpr ReportLayout<LinkComparison> kComparisonLayouts[] = {

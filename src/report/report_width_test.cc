@@ -100,5 +100,25 @@ TEST(ReportWidthTest, ReportsKeepWithinTheLineAtTheirWidestFigures) {
   }
 }
 
+TEST(ReportWidthTest, NamesGiveWayToWiderFiguresInTheReportsThatCompare) {
+  // A rise to two thousand times (+199900.0) and a month of ten gigabytes a link: the
+  // names of R and S narrow, and the tables still keep within the line.
+  AreaSet areas = WidestAreas();
+  areas.Add("Ru.Rise.Again").imported = 2000;
+  areas.Add("Ru.Rise.Again.Past.Every.Column.And.More");
+  LinkSet links = WidestLinks();
+  LinkRecord& heavy = links.Add("2:5020/1");
+  heavy.bytes_received = heavy.bytes_sent = 1e10;
+  heavy.compared.received = heavy.compared.sent = 9e9;
+  for (const char letter : {'R', 'S'}) {
+    std::optional<LaidOutTable> table = LayOutAreaReport(letter, areas, ReportOptions{});
+    if (!table) table = LayOutLinkReport(letter, links);
+    ASSERT_TRUE(table) << letter;
+    const std::string text = TextOf(std::move(table));
+    EXPECT_LE(WidestLine(text), std::size_t{BoxTable::kLineWidth}) << letter << "\n" << Cp866ToUtf8(text);
+    EXPECT_NE(text.find(letter == 'R' ? "~" : "2:5020/1 "), std::string::npos) << Cp866ToUtf8(text);
+  }
+}
+
 }  // namespace
 }  // namespace kestrum
