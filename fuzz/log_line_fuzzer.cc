@@ -12,6 +12,7 @@
 #include "scanf_reference.h"
 #include "tosser/area_parser.h"
 #include "tosser/link_parser.h"
+#include "tosser/log_stamp.h"
 
 namespace kestrum::fuzzing {
 namespace {
@@ -39,7 +40,7 @@ void Run(std::string_view raw) {
   AreaSet parsed_areas;
   LinkSet parsed_links;
   Kind got = Kind::kOutside;
-  if (window.Contains(line)) {
+  if (StampFilter(window).Contains(line)) {
     const std::string_view text = TextAfterStamp(line);
     got = CountAreaLine(parsed_areas, text)   ? Kind::kArea
           : CountLinkLine(parsed_links, text) ? Kind::kLink

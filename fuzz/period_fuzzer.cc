@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "fuzz_clock.h"
 #include "scanf_reference.h"
+#include "tosser/log_stamp.h"
 
 namespace kestrum::fuzzing {
 namespace {
@@ -24,10 +25,11 @@ ReportPeriod MakeFixedWindow() {
 
 void Run(std::string_view raw) {
   static const ReportPeriod window = MakeFixedWindow();
-  window.Contains(raw);  // any bytes must be safe
+  StampFilter filter(window);
+  filter.Contains(raw);  // any bytes must be safe
 
   const std::string text = UpToNul(raw);
-  Check(window.Contains(text) == model::StampInside(text, window.start(), window.end()),
+  Check(filter.Contains(text) == model::StampInside(text, window.start(), window.end()),
         "the filter and the model disagree on a stamp", text);
 
   ReportPeriod period(PinnedNow);

@@ -152,7 +152,7 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
         "тоссер перестал писать лог?"}},
       {"Period 1,00:00 0,00:00\n",
        "no stamp at all\n",
-       {"Предупреждение: в начале и в конце лога tosser.log нет строк с датой",
+       {"Предупреждение: в логе tosser.log нет строк с датой",
         "Предупреждение: ни одна строка лога tosser.log не попала в период"}},
   };
   for (const Case& c : cases) {

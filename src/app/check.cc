@@ -74,7 +74,7 @@ constexpr std::string_view kDamagedLog = "файл лога %s повреждё�
 constexpr std::string_view kNoLogMatches = "ни один файл не подходит под образец %s"_cp866;
 constexpr std::string_view kRotationUnderWay =
     "читается только %s: %s.gz - его копия, ещё не законченная ротацией"_cp866;
-constexpr std::string_view kNoStamps = "в начале и в конце лога %s нет строк с датой"_cp866;
+constexpr std::string_view kNoStamps = "в логе %s нет строк с датой"_cp866;
 constexpr std::string_view kNoLineInPeriod = "ни одна строка лога %s не попала в период"_cp866;
 constexpr std::string_view kLogStopped =
     "последняя запись лога %s (%s) старше конца периода больше чем на сутки: тоссер перестал писать лог?"_cp866;
@@ -199,11 +199,12 @@ std::string WhyRefused(const ConfigLine& line, int index, const HandlersKept& ha
 
 // Which file is read: the configuration, or the Squish file before or after its first
 // line of another keyword than an area's, which alone gets the hint.
-enum class Reading { kConfig, kSquish, kSquishHinted };
+enum class ConfigFile { kConfig, kSquish, kSquishHinted };
 
 // Says what is wrong or doubtful about a line that the reader handed on (index: its
 // keyword's, or -1).
-void ExplainLine(const ConfigLine& line, int index, Reading& reading, const HandlersKept& handlers, CheckOutput& out) {
+void ExplainLine(const ConfigLine& line, int index, ConfigFile& reading, const HandlersKept& handlers,
+                 CheckOutput& out) {
   switch (line.outcome) {
     case ConfigLine::kCannotOpen: {
       const std::string name = line.file_name != nullptr ? line.file_name : "";
@@ -212,11 +213,11 @@ void ExplainLine(const ConfigLine& line, int index, Reading& reading, const Hand
     }
     case ConfigLine::kCannotRead: out.Error(Format(kCannotReadConfig, line.file_name)); return;
     case ConfigLine::kUnknownKeyword:
-      if (reading == Reading::kConfig) {
+      if (reading == ConfigFile::kConfig) {
         out.LineError(line, kUnknownKeyword);
       } else {
-        out.LineError(line, reading == Reading::kSquish ? kSquishKeyword : kSquishKeywordAgain);
-        reading = Reading::kSquishHinted;
+        out.LineError(line, reading == ConfigFile::kSquish ? kSquishKeyword : kSquishKeywordAgain);
+        reading = ConfigFile::kSquishHinted;
       }
       return;
     case ConfigLine::kRefused: out.LineError(line, WhyRefused(line, index, handlers)); return;
@@ -248,8 +249,6 @@ void ShowPeriod(const ReportPeriod& period, CheckOutput& out) {
   }
 }
 
-// The log that a run would read: its size, its stamps, its lines in the period, and the
-// warnings they call for.
 // Opens a log's files as a run opens them; false, naming the file or the pattern that
 // matches none, when they cannot be opened. A rotation under way is warned of.
 bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out) {
@@ -264,7 +263,7 @@ bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out
 }
 
 // How the reading of a log's files ended: complete, or failed at one of them.
-struct ReadingEnd {
+struct ReadingOutcome {
   bool complete = true;
   std::size_t failed_source = 0;
   std::string_view failure;
@@ -273,7 +272,7 @@ struct ReadingEnd {
 // The heading of file i of a log (its path when the log has several), its size and format;
 // true when what its reading found comes next: its format is read, every file of the log
 // was (readable), and the reading did not fail at it or before (a failure named here).
-bool ShowFileHead(const LogFile& file, std::size_t i, bool several, bool readable, const ReadingEnd& end,
+bool ShowFileHead(const LogFile& file, std::size_t i, bool several, bool readable, const ReadingOutcome& outcome,
                   CheckOutput& out) {
   if (several) Print(out.console(), kLogFileHeading, file.path);
   const std::string_view format = FormatName(file.format);
@@ -285,11 +284,59 @@ bool ShowFileHead(const LogFile& file, std::size_t i, bool several, bool readabl
     return false;
   }
   if (!readable) return false;
-  if (end.complete || i < end.failed_source) return true;
-  if (i == end.failed_source) {
-    out.Error(end.failure.empty() ? Format(kCannotReadLog, file.path) : Format(kDamagedLog, file.path, end.failure));
+  if (outcome.complete || i < outcome.failed_source) return true;
+  if (i == outcome.failed_source) {
+    out.Error(outcome.failure.empty() ? Format(kCannotReadLog, file.path)
+                                      : Format(kDamagedLog, file.path, outcome.failure));
   }
   return false;
+}
+
+// The first and the last stamp of a log's files.
+struct LogStamps {
+  std::optional<std::int64_t> first;
+  std::optional<std::int64_t> last;
+};
+
+// What the reading found in each file of the tosser's log: its stamps and its lines in
+// the period (and in the compared window); answers the log's first and last stamps.
+LogStamps ShowLogFiles(const std::vector<LogFile>& files, bool several, bool readable, const LogReading& reading,
+                       const ReportPeriod& period, CheckOutput& out) {
+  const std::string_view indent = several ? "    " : "  ";
+  const ReadingOutcome outcome{reading.complete, reading.failed_source, reading.failure};
+  LogStamps stamps;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!ShowFileHead(files[i], i, several, readable, outcome, out)) continue;
+    const LogFileReading& seen = reading.files[i];
+    if (seen.first_stamp && seen.last_stamp) {
+      Print(out.console(), kLogStamps, indent, LocalText(*seen.first_stamp), LocalText(*seen.last_stamp));
+      if (!stamps.first || *seen.first_stamp < *stamps.first) stamps.first = seen.first_stamp;
+      if (!stamps.last || *seen.last_stamp > *stamps.last) stamps.last = seen.last_stamp;
+    }
+    const LineCounts& counts = seen.counts;
+    if (period.comparing()) {
+      Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
+    } else {
+      Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
+    }
+  }
+  return stamps;
+}
+
+// The warnings on what a run would read of the tosser's log.
+void WarnOfLog(const char* log_name, const LineCounts& counts, const LogStamps& stamps, const ReportPeriod& period,
+               CheckOutput& out) {
+  if (!stamps.first && !stamps.last && counts.read != 0) out.Warning(Format(kNoStamps, log_name));
+  // The compared window is complete only when the log begins before it.
+  const std::optional<std::int64_t> first = stamps.first ? LocalToCalendar(*stamps.first) : std::nullopt;
+  if (period.comparing() && period.has_compared_window() && first && *first > period.compared_start()) {
+    out.Warning(Format(kNotReachingBack, log_name, LocalText(*stamps.first)));
+  }
+  if (!period.has_window()) return;
+  if (counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
+  const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
+  if (last && *last < period.end() - kSecondsPerDay)
+    out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
 }
 
 // The tosser's log that a run would read, read by the run's own reading: each file's
@@ -314,45 +361,15 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
   }
   const LogReading reading = ReadLog(sources, Run::kLogChunkSize, threads, figures);
   const bool several = HasWildcards(log_name);
-  const std::string_view indent = several ? "    " : "  ";
-  std::optional<std::int64_t> first;  // the earliest first stamp of the files
-  std::optional<std::int64_t> last;   // the latest last stamp
-  const ReadingEnd end{reading.complete, reading.failed_source, reading.failure};
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!ShowFileHead(files[i], i, several, readable, end, out)) continue;
-    const LogFileReading& seen = reading.files[i];
-    if (seen.first_stamp && seen.last_stamp) {
-      Print(out.console(), kLogStamps, indent, LocalText(*seen.first_stamp), LocalText(*seen.last_stamp));
-      if (!first || *seen.first_stamp < *first) first = seen.first_stamp;
-      if (!last || *seen.last_stamp > *last) last = seen.last_stamp;
-    }
-    const LineCounts& counts = seen.counts;
-    if (figures.period.comparing()) {
-      Print(out.console(), kLogLinesCompared, indent, counts.read, counts.in_period, counts.in_compared);
-    } else {
-      Print(out.console(), kLogLines, indent, counts.read, counts.in_period);
-    }
-  }
+  const LogStamps stamps = ShowLogFiles(files, several, readable, reading, figures.period, out);
   if (!readable || !reading.complete) return;
-  const LineCounts& counts = figures.counts;
-  if (several) Print(out.console(), kLogTotal, counts.read, counts.in_period);
-  if (!first && !last && counts.read != 0) out.Warning(Format(kNoStamps, log_name));
-  // The compared window is complete only when the log begins before it.
-  const ReportPeriod& period = figures.period;
-  const std::optional<std::int64_t> first_time = first ? LocalToCalendar(*first) : std::nullopt;
-  if (period.comparing() && period.has_compared_window() && first_time && *first_time > period.compared_start()) {
-    out.Warning(Format(kNotReachingBack, log_name, LocalText(*first)));
-  }
-  if (!period.has_window()) return;
-  if (counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
-  const std::optional<std::int64_t> last_time = last ? LocalToCalendar(*last) : std::nullopt;
-  if (last_time && *last_time < period.end() - kSecondsPerDay)
-    out.Warning(Format(kLogStopped, log_name, LocalText(*last)));
+  if (several) Print(out.console(), kLogTotal, figures.counts.read, figures.counts.in_period);
+  WarnOfLog(log_name, figures.counts, stamps, figures.period, out);
 }
 
 // The mailer's log that a run would read, read by the run's own reading: each file's
-// size, format, first and last stamp and sessions in the period (a session across two
-// files counts where it ends), and the warnings they call for.
+// size, format, first and last stamp and sessions in the period (as BinkdFileReading
+// tells them), and the warnings they call for.
 void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned threads, CheckOutput& out) {
   if (*log_name == '\0') return;  // told at its line
   std::vector<LogFile> files;
@@ -367,22 +384,22 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   std::vector<LogFile> read;
   if (readable) read = std::move(files);
   SessionSet sessions;
-  const BinkdReading reading = kestrum::ReadBinkdLog(read, period, now_local, threads, &sessions);
+  const BinkdReading reading = ReadBinkdLog(read, period, now_local, threads, &sessions);
   const std::vector<LogFile>& shown = readable ? read : files;
   const bool several = HasWildcards(log_name);
   const std::string_view indent = several ? "    " : "  ";
   std::optional<std::int64_t> last;  // the latest last stamp of the files
   std::uint32_t total = 0;
-  const ReadingEnd end{reading.complete, reading.failed_source, reading.failure};
+  const ReadingOutcome outcome{reading.complete, reading.failed_source, reading.failure};
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!ShowFileHead(shown[i], i, several, readable, end, out)) continue;
+    if (!ShowFileHead(shown[i], i, several, readable, outcome, out)) continue;
     const BinkdFileReading& seen = reading.files[i];
-    const BinkdMonths& months = seen.end.months;
+    const BinkdMonths& months = seen.lines.months;
     if (months.any_line) {
       Print(out.console(), kBinkdStamps, indent, months.first.day, months.first.month + 1, months.first.hour,
             months.first.minute, months.last.day, months.last.month + 1, months.last.hour, months.last.minute);
       const std::optional<std::int64_t> time = LocalToCalendar(CivilSeconds(
-          seen.end.last_year, months.last.month, months.last.day, months.last.hour, months.last.minute, 0));
+          seen.lines.last_year, months.last.month, months.last.day, months.last.hour, months.last.minute, 0));
       if (time && (!last || *time > *last)) last = time;
     }
     Print(out.console(), kBinkdSessions, indent, seen.sessions);
@@ -439,7 +456,7 @@ int Run::Check(const std::string& config_file) {
   report_files_.set_writing(false);
   CheckOutput out(console_);
 
-  Reading reading = Reading::kConfig;
+  ConfigFile reading = ConfigFile::kConfig;
   ConfigReader reader(keywords_, console_);
   reader.set_observer([&](const ConfigLine& line) {
     const int index = line.entry != nullptr ? static_cast<int>(line.entry - &keywords_.entry(0)) : -1;
@@ -449,7 +466,7 @@ int Run::Check(const std::string& config_file) {
   reader.ReadConfigFile(config_file.c_str());
   const char* const squish_file = keywords_.KeywordValue(kSquishCfg);
   Print(console_, kSquishHeading, squish_file);
-  reading = Reading::kSquish;
+  reading = ConfigFile::kSquish;
   reader.ReadConfigFile(squish_file);
 
   if (keywords_.entry(kPeriod).times_set == 0) out.Warning(kNoPeriod);

@@ -139,7 +139,7 @@ int Run::Main(const std::vector<std::string>& args) {
   const bool tosser_log = binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr;
   if (tosser_log) {
     Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
-    if (!ReadLog()) return CleanUp(kExitFailure);
+    if (!ReadTosserLog()) return CleanUp(kExitFailure);
   } else {
     // Without the tosser's log a report that compares has no line of either window: it
     // still names the compared window, and says that the comparison is incomplete.
@@ -147,7 +147,7 @@ int Run::Main(const std::vector<std::string>& args) {
   }
   if (binkd_log != nullptr) {
     Print(console_, kDoneParsing, binkd_log);
-    if (!ReadBinkdLog()) return CleanUp(kExitFailure);
+    if (!ReadMailerLog()) return CleanUp(kExitFailure);
   }
   int status = kExitOk;
 
@@ -179,7 +179,7 @@ int Run::Main(const std::vector<std::string>& args) {
   return CleanUp(status);
 }
 
-bool Run::ReadLog() {
+bool Run::ReadTosserLog() {
   const char* log_name = keywords_.KeywordValue(kTovarkLog);
   // Each file of the log is opened once: every thread reads that one open file, so a log
   // renamed or replaced meanwhile cannot mix two files, and its size is the open file's.
@@ -199,7 +199,7 @@ bool Run::ReadLog() {
   LogFigures figures{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
-  const LogReading reading = kestrum::ReadLog(SourcesOf(files), kLogChunkSize, log_threads_, figures, debug_.get());
+  const LogReading reading = ReadLog(SourcesOf(files), kLogChunkSize, log_threads_, figures, debug_.get());
   // The reading threads' own sets are gone: their memory goes back before the reports.
   ReturnFreedMemory();
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
@@ -233,7 +233,7 @@ bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
   return true;
 }
 
-bool Run::ReadBinkdLog() {
+bool Run::ReadMailerLog() {
   std::vector<LogFile> files;
   if (!OpenLog(keywords_.KeywordValue(kBinkdLog), &files)) return false;
   // The last line of each file takes its year from the run's local date.
@@ -241,7 +241,7 @@ bool Run::ReadBinkdLog() {
   const std::int64_t now_local = LocalSeconds(period_.Now());
   OrderBinkdFiles(&files, now_local);
   sessions_.emplace();
-  const BinkdReading reading = kestrum::ReadBinkdLog(files, period_, now_local, log_threads_, &*sessions_);
+  const BinkdReading reading = ReadBinkdLog(files, period_, now_local, log_threads_, &*sessions_);
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   return true;
 }
@@ -253,7 +253,7 @@ void Run::StartComparing(const std::vector<LogFile>& files) {
   compared.period_text = period_.ComparedDisplayText();
   // Part of the window is not in the log when its first stamp comes after the window's
   // start: the log was trimmed or rotated.
-  const std::optional<StampReading> first = FindLogStart(files, period_);
+  const std::optional<StampReading> first = FindLogStart(files);
   if (first) compared.log_start = first->local;
   compared.incomplete = !first || (period_.has_compared_window() && first->time > period_.compared_start());
   if (compared.incomplete) Print(console_, "\n%s\n", IncompleteComparisonText(compared));

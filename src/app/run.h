@@ -64,13 +64,13 @@ class Run {
   // What the Show keywords let the reports show.
   ReportOptions Options() const;
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
-  bool ReadLog();
+  bool ReadTosserLog();
   // Opens the files of a log's name, naming a rotation under way on the console; false,
   // naming it, for a log that cannot be opened or a file of a format that is not read.
   bool OpenLog(const char* log_name, std::vector<LogFile>* files);
   // Reads the mailer's log, file by file, into the sessions; false when it cannot be
   // opened or read.
-  bool ReadBinkdLog();
+  bool ReadMailerLog();
   // Names a file of the log that could not be read, and what was wrong; answers false.
   bool LogFileFailed(const LogFile& file, std::string_view failure);
   // Starts comparing when a report compares: the compared window, and whether the log

@@ -168,7 +168,7 @@ std::optional<BinkdStamp> ParseBinkdStamp(std::string_view line) {
   }
   BinkdStamp stamp;
   int month = -1;
-  const std::uint32_t packed = Packed(line.data() + 5);
+  const std::uint32_t packed = Packed(line.substr(5, 3));
   for (std::size_t i = 0; i < kMonths.size(); ++i) {
     if (packed == kMonths[i]) month = static_cast<int>(i);
   }

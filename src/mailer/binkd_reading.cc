@@ -52,11 +52,11 @@ void ReadChunk(TextReader& reader, std::uint64_t i, std::uint64_t from, std::uin
 
 }  // namespace
 
-bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end) {
+bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileLines* lines) {
   log.ReadLinesUntil(kBinkdLineSize - 1, std::numeric_limits<std::uint64_t>::max(),
                      [&](std::string_view line, bool has_nul) { sessions.ReadLine(line, has_nul); });
   if (log.Failed()) return false;
-  *end = sessions.EndFile(out);
+  *lines = sessions.EndFile(out);
   return true;
 }
 
@@ -147,7 +147,7 @@ void ApplyChunk(ChunkNotes& chunk, BinkdMonths& months, BinkdSessions& sessions)
 }  // namespace
 
 bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
-                           BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end) {
+                           BinkdSessions& sessions, SessionSet* out, BinkdFileLines* lines) {
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
   const std::uint64_t count = std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
@@ -176,7 +176,7 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   if (readers.empty()) {
     TextReader log;
     log.Open(file);
-    return ReadBinkdFile(log, sessions, out, end);
+    return ReadBinkdFile(log, sessions, out, lines);
   }
 
   bool read = true;
@@ -194,7 +194,7 @@ bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::ui
   queue.Stop();
   for (std::thread& reader : readers) reader.join();
   if (!read) return false;
-  *end = sessions.EndFile(out, months);
+  *lines = sessions.EndFile(out, months);
   return true;
 }
 
@@ -228,10 +228,10 @@ BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod&
     bool read = false;
     // A long plain file is read by several threads at once.
     if (!file.compressed() && threads > 1 && file.size >= 2 * kBinkdChunkSize && file.size <= TextReader::kMaxOffset) {
-      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, threads, sessions, out, &seen.end);
+      read = ReadBinkdFileInChunks(*file.file, file.size, kBinkdChunkSize, threads, sessions, out, &seen.lines);
     } else {
       file.OpenLines(&log);
-      read = ReadBinkdFile(log, sessions, out, &seen.end);
+      read = ReadBinkdFile(log, sessions, out, &seen.lines);
     }
     if (!read) {
       reading.complete = false;

@@ -29,20 +29,21 @@ inline constexpr std::uint64_t kBinkdChunkSize = std::uint64_t{1} << 20;
 // Reads the open reader to its end on this thread, then ends the file's sessions into
 // out (those still open go on into the next file; EndLog ends them) and tells what the
 // file held. False when reading failed.
-bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end);
+bool ReadBinkdFile(TextReader& log, BinkdSessions& sessions, SessionSet* out, BinkdFileLines* lines);
 
 // Reads an open plain file, `size` bytes long when reading starts, in chunks of about
 // chunk_size bytes on `threads` reading threads (at most 2 * threads chunks ahead of the
 // one applied), then ends the file's sessions into out as ReadBinkdFile does. A chunk inside which the log ends
 // (a 0x1A byte) ends it for the chunks after. False when reading failed.
 bool ReadBinkdFileInChunks(const ReadOnlyFile& file, std::uint64_t size, std::uint64_t chunk_size, unsigned threads,
-                           BinkdSessions& sessions, SessionSet* out, BinkdFileEnd* end);
+                           BinkdSessions& sessions, SessionSet* out, BinkdFileLines* lines);
 
 // What reading one file of the log found: its months and last line's year, and the
-// sessions and calls counted when it ended (those still open at the log's end count in
-// its last file).
+// sessions and calls counted as it ended, those whose year the file itself tells. Those
+// whose year an earlier file told, and those cut short at the log's end, count in the
+// last file: the files' counts add up to the log's.
 struct BinkdFileReading {
-  BinkdFileEnd end;
+  BinkdFileLines lines;
   std::uint32_t sessions = 0;
 };
 

@@ -98,7 +98,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
     WriteBytes(path, log);
 
     // What a file's end tells: its months and its last line's year.
-    const auto end_text = [](const BinkdFileEnd& end) {
+    const auto end_text = [](const BinkdFileLines& end) {
       const BinkdMonths& m = end.months;
       return std::to_string(m.any_line) + " " + std::to_string(m.first.month) + "/" + std::to_string(m.first.day) +
              " " + std::to_string(m.first.hour) + ":" + std::to_string(m.first.minute) + " " +
@@ -106,7 +106,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
              std::to_string(m.last.minute) + " " + std::to_string(m.turns) + " " + std::to_string(end.last_year);
     };
     SessionSet alone;
-    BinkdFileEnd alone_end;
+    BinkdFileLines alone_end;
     {
       TextReader reader;
       ASSERT_TRUE(reader.Open(path.string()));
@@ -121,7 +121,7 @@ TEST_F(BinkdReadingTest, ChunksGiveTheSessionsOfOneReading) {
       for (const unsigned threads : {1U, 3U}) {
         SessionSet chunked;
         BinkdSessions sessions(period, now);
-        BinkdFileEnd end;
+        BinkdFileLines end;
         ASSERT_TRUE(ReadBinkdFileInChunks(file, log.size(), chunk_size, threads, sessions, &chunked, &end));
         sessions.EndLog(&chunked);
         EXPECT_EQ(end_text(end), end_text(alone_end));

@@ -239,8 +239,8 @@ void BinkdSessions::CountInYear(const SessionOutcome& outcome, const BinkdStamp&
   if (period_.ContainsLocal(minute)) of_known_year_.Count(outcome, minute + stamp.second);
 }
 
-BinkdFileEnd BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months) {
-  BinkdFileEnd end{months};
+BinkdFileLines BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months) {
+  BinkdFileLines end{months};
   if (months.any_line) {
     end.last_year = LastLineYear(months.last, now_local_);
     const std::int64_t first_year = end.last_year - months.turns;

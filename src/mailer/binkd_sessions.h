@@ -51,9 +51,6 @@ struct BinkdNote {
   std::string_view Reason() const { return {reason.data(), reason_size}; }
 };
 
-// Reads the lines of one file, or of one stretch of it from a line's start, into notes:
-// skips the pieces after a long line's first and what is not of the mailer's form, and
-// counts the turns of the months.
 // What the lines of one file told of its months: whether any was of the mailer's form,
 // the first and the last such line's stamps, and the turns of the months between them.
 struct BinkdMonths {
@@ -64,11 +61,14 @@ struct BinkdMonths {
 };
 
 // What a file of the mailer's log held, once read: its months, and its last line's year.
-struct BinkdFileEnd {
+struct BinkdFileLines {
   BinkdMonths months;
   std::int64_t last_year = 0;  // when months.any_line
 };
 
+// Reads the lines of one file, or of one stretch of it from a line's start, into notes:
+// skips the pieces after a long line's first and what is not of the mailer's form, and
+// counts the turns of the months.
 class BinkdLineReader {
  public:
   // Takes a line, or a piece of a long one, as the reader hands it out (the piece ends
@@ -99,8 +99,8 @@ class BinkdSessions {
   // Ends a file: the figures of the file's years are added to `out`, and the sessions
   // still open go on into the next file, their last line's year now known. ReadLine's own
   // reading tells the file's months; notes read elsewhere give them.
-  BinkdFileEnd EndFile(SessionSet* out) { return EndFile(out, reader_.months()); }
-  BinkdFileEnd EndFile(SessionSet* out, const BinkdMonths& months);
+  BinkdFileLines EndFile(SessionSet* out) { return EndFile(out, reader_.months()); }
+  BinkdFileLines EndFile(SessionSet* out, const BinkdMonths& months);
   // Ends the log after its last file: the sessions still open count as cut short.
   void EndLog(SessionSet* out);
   // A log of one file: EndFile, then EndLog.

@@ -86,7 +86,8 @@ void BoxTable::PrepareColumns() {
   for (std::size_t index = 0; index < columns_.size() && total - 1 > line_width; ++index) {
     Column& column = columns_[index];
     if ((table_.descriptor(index) & COL_FIT) == 0 || column.width <= kFitFloor) continue;
-    const std::size_t narrower = std::max<std::size_t>(kFitFloor, column.width - (total - 1 - line_width));
+    const std::size_t excess = total - 1 - line_width;
+    const std::size_t narrower = excess >= column.width - kFitFloor ? kFitFloor : column.width - excess;
     total -= column.width - narrower;
     column.width = narrower;
     column.limit = narrower;

@@ -120,5 +120,19 @@ TEST(ReportWidthTest, NamesGiveWayToWiderFiguresInTheReportsThatCompare) {
   }
 }
 
+TEST(ReportWidthTest, FiguresWiderThanTheLineLeaveTheNamesAtTheirFloor) {
+  // A terabyte a link and a ten-million-fold rise: no name column can make up for them,
+  // so the names keep twelve characters and the table is drawn as wide as it must be.
+  LinkSet links;
+  links.KeepCompared();
+  LinkRecord& huge = links.Add("2:5020/1234.56");
+  huge.bytes_received = huge.bytes_sent = 1e12;
+  huge.compared.received = huge.compared.sent = 1e5;
+  const std::string text = TextOf(LayOutLinkReport('S', links));
+  EXPECT_GT(WidestLine(text), std::size_t{BoxTable::kLineWidth});
+  EXPECT_LT(WidestLine(text), std::size_t{200});
+  EXPECT_NE(text.find("~020/1234.56"), std::string::npos) << Cp866ToUtf8(text);
+}
+
 }  // namespace
 }  // namespace kestrum

@@ -73,7 +73,7 @@ std::string_view LineText(std::string_view line) {
 // hour when kTimed. *text is set to what the parsers were given. Inline, with the
 // parsers' first tests: it runs for every line of the log, and most go no further.
 template <bool kTimed>
-[[gnu::always_inline]] inline LineUse CountLine(const ReportPeriod& filter, ThreadTally& tally, std::string_view& line,
+[[gnu::always_inline]] inline LineUse CountLine(StampFilter& filter, ThreadTally& tally, std::string_view& line,
                                                 bool has_nul, std::string_view* text) {
   if (has_nul) line = line.substr(0, line.find('\0'));
   LineCounts& counts = tally.counts;
@@ -104,12 +104,12 @@ template <bool kTimed>
 }
 
 // One thread's reading of jobs through the log's open files, with a read buffer and a
-// window test of its own (the test remembers the last stamp it read).
+// stamp filter of its own (it remembers the last stamp it read).
 class JobReader {
  public:
   JobReader(const std::vector<LogSource>& sources, const ReportPeriod& period, ThreadTally* tally,
             LineObserver* observer)
-      : sources_(sources), period_(period), tally_(tally), observer_(observer) {}
+      : sources_(sources), filter_(period), tally_(tally), observer_(observer) {}
 
   // Reads job i: of a plain file, the lines starting after the first newline at or after
   // from - 1 (at 0 for the file's first chunk), up to the first line to start at or after
@@ -118,36 +118,14 @@ class JobReader {
     ThreadTally& tally = *tally_;
     tally.marks.push_back(tally.MarkOf(i));
     const LineCounts before = tally.counts;
-    const LogSource& source = sources_[job.source];
-    if (source.gzip) {
-      log_.OpenGzip(*source.file);
-      open_ = nullptr;
-    } else {
-      if (open_ != source.file || job.from == 0) log_.Open(*source.file);
-      open_ = source.file;
-      if (job.from != 0 && !log_.Seek(job.from - 1)) {
-        result->failed = true;
-        return;
-      }
+    if (!Start(job)) {
+      result->failed = true;
+      return;
     }
-    bool ended = false;
-    if (job.from != 0) {
-      // The line under way here, or what is left of it, belongs to the chunk before.
-      std::string_view line;
-      do {
-        if (!log_.ReadLine(LOG_LINE_SIZE - 1, &line)) {
-          ended = true;
-          break;
-        }
-      } while (line.back() != '\n');
-    }
-    period_.StartStretch();
+    bool ended = AtLineStart(job);
+    filter_.StartStretch();
     if (!ended) {
-      if (observer_ != nullptr) {
-        ended = !(tally.times ? ReadLines<true, true>(job.limit) : ReadLines<false, true>(job.limit));
-      } else {
-        ended = !(tally.times ? ReadLines<true, false>(job.limit) : ReadLines<false, false>(job.limit));
-      }
+      ended = !CountLines(job.limit);
       if (tally.times) tally.times->Flush();
     }
     if (log_.Failed()) {
@@ -157,12 +135,44 @@ class JobReader {
     if (job.limit == kToTheEnd) result->end = log_.position();
     result->counts = tally.counts;
     result->counts -= before;
-    result->first_stamp = period_.stretch_first();
-    result->last_stamp = period_.stretch_last();
+    result->first_stamp = filter_.stretch_first();
+    result->last_stamp = filter_.stretch_last();
     result->ended = ended;
   }
 
  private:
+  // Opens the job's file, or goes on in the one open, at the job's start (a byte before
+  // it, for a chunk after the first); false when the file cannot be read there.
+  bool Start(const Job& job) {
+    const LogSource& source = sources_[job.source];
+    if (source.gzip) {
+      log_.OpenGzip(*source.file);
+      open_ = nullptr;
+      return true;
+    }
+    if (open_ != source.file || job.from == 0) log_.Open(*source.file);
+    open_ = source.file;
+    return job.from == 0 || log_.Seek(job.from - 1);
+  }
+
+  // Skips the line under way at a chunk's start, or what is left of it: it belongs to the
+  // chunk before. True when the file ended first.
+  bool AtLineStart(const Job& job) {
+    if (job.from == 0) return false;
+    std::string_view line;
+    do {
+      if (!log_.ReadLine(LOG_LINE_SIZE - 1, &line)) return true;
+    } while (line.back() != '\n');
+    return false;
+  }
+
+  // Counts the lines up to the limit in the loop that fits the tally and the observer;
+  // false when the file ended first.
+  bool CountLines(std::uint64_t limit) {
+    if (observer_ != nullptr) return tally_->times ? ReadLines<true, true>(limit) : ReadLines<false, true>(limit);
+    return tally_->times ? ReadLines<true, false>(limit) : ReadLines<false, false>(limit);
+  }
+
   // Counts the lines up to the limit, each shown to the observer when kObserved; false
   // when the file ended first. A loop of its own for each case, in which all stays inline.
   template <bool kTimed, bool kObserved>
@@ -171,7 +181,7 @@ class JobReader {
     ThreadTally& tally = *tally_;
     return log_.ReadLinesUntil(
         LOG_LINE_SIZE - 1, limit, [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) {
-          const LineUse use = CountLine<kTimed>(period_, tally, piece, has_nul, &text);
+          const LineUse use = CountLine<kTimed>(filter_, tally, piece, has_nul, &text);
           if constexpr (kObserved) {
             observer_->Line(use, piece, use == LineUse::kOutsidePeriod ? std::string_view() : text);
           }
@@ -179,7 +189,7 @@ class JobReader {
   }
 
   const std::vector<LogSource>& sources_;
-  ReportPeriod period_;
+  StampFilter filter_;
   TextReader log_;
   const ReadOnlyFile* open_ = nullptr;  // the plain file log_ reads
   ThreadTally* tally_;
@@ -191,8 +201,10 @@ std::vector<Job> JobsOf(const std::vector<LogSource>& sources, std::uint64_t chu
   std::vector<Job> jobs;
   for (std::size_t s = 0; s < sources.size(); ++s) {
     const std::uint64_t size = sources[s].size;
-    const std::uint64_t chunks =
-        sources[s].gzip ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+    // A gzip file is read whole, and so is a file whose chunks could not all be reached
+    // by offset.
+    const bool whole = sources[s].gzip || size > TextReader::kMaxOffset;
+    const std::uint64_t chunks = whole ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
     for (std::uint64_t i = 0; i < chunks; ++i) {
       jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
     }
@@ -296,10 +308,10 @@ void AddUp(const std::vector<std::unique_ptr<ThreadTally>>& tallies, LogFigures&
   }
 }
 
-// Reads the log once into the figures, as ReadLog does; *again is set, with nothing
-// added, when it must be read again on one thread.
+// Reads the log once into the figures, as ReadLog does; *read_again is set, with nothing
+// added, when it must be read again on one thread, each file whole.
 LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
-                    LogFigures& figures, LineObserver* observer, bool* again) {
+                    LogFigures& figures, LineObserver* observer, bool* read_again) {
   const std::vector<Job> jobs = JobsOf(sources, chunk_size);
   std::vector<JobResult> results(jobs.size());
   const std::vector<std::unique_ptr<ThreadTally>> tallies =
@@ -322,13 +334,14 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
   }
   // A chunk after the one in which its file ended must have taken nothing, and only
   // below 2^53 do several threads' totals add up to what adding line by line gives.
+  double total = 0;
   if (tallies.size() > 1) {
-    double total = ByteTotal(figures.areas, figures.links);
+    total = ByteTotal(figures.areas, figures.links);
     for (const auto& tally : tallies) total += ByteTotal(tally->areas, tally->links);
-    if (ReadPastEnd(jobs, results) || !(total < kExactDoubleLimit)) {
-      *again = true;
-      return reading;
-    }
+  }
+  if (ReadPastEnd(jobs, results) || !(total < kExactDoubleLimit)) {
+    *read_again = true;
+    return reading;
   }
   AddUp(tallies, figures);
   reading.complete = true;
@@ -347,18 +360,18 @@ bool SubtractUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& fi
   // The log is read again into sets in which they alone are counted: every other area
   // of the run is there flagged ignored, and any area new to this reading is unknown.
   const std::uint32_t shown_mask = figures.times->hidden_flags();
-  ThreadTally again;
+  ThreadTally unlisted;
   bool any = false;
   for (const AreaRecord& area : figures.areas) {
     const bool listed = area.imported != 0 || area.exported != 0 || area.dupes != 0;
-    const bool unlisted = (area.flags & shown_mask) == 0 && !listed && area.imported_bytes != 0.0;
-    again.areas.Add(area.name).flags = unlisted ? 0U : static_cast<std::uint32_t>(AREA_IGNORED);
-    any = any || unlisted;
+    const bool unlisted_area = (area.flags & shown_mask) == 0 && !listed && area.imported_bytes != 0.0;
+    unlisted.areas.Add(area.name).flags = unlisted_area ? 0U : static_cast<std::uint32_t>(AREA_IGNORED);
+    any = any || unlisted_area;
   }
   if (!any) return true;
 
-  again.times.emplace(figures.times->EmptyCopy(AREA_IGNORED | AREA_UNKNOWN));
-  const ReportPeriod period = figures.period;  // a window test of its own
+  unlisted.times.emplace(figures.times->EmptyCopy(AREA_IGNORED | AREA_UNKNOWN));
+  StampFilter filter(figures.period);
   TextReader reader;
   std::string_view text;
   for (std::size_t s = 0; s < sources.size(); ++s) {
@@ -369,7 +382,7 @@ bool SubtractUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& fi
     }
     const std::uint64_t end = sources[s].gzip ? kToTheEnd : reading->ends[s];
     reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end, [&](std::string_view line, bool has_nul) {
-      CountLine<true>(period, again, line, has_nul, &text);
+      CountLine<true>(filter, unlisted, line, has_nul, &text);
     });
     if (reader.Failed()) {
       reading->complete = false;
@@ -378,8 +391,8 @@ bool SubtractUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& fi
       return false;
     }
   }
-  again.times->Flush();
-  *figures.times -= *again.times;
+  unlisted.times->Flush();
+  *figures.times -= *unlisted.times;
   return true;
 }
 
@@ -411,26 +424,24 @@ LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_si
   }
   chunk_size = std::max<std::uint64_t>(chunk_size, 1);
   threads = std::max(threads, 1U);
-  if (observer != nullptr) {
-    chunk_size = kToTheEnd;
-    threads = 1;
-  }
-  bool again = false;
-  LogReading reading = ReadOnce(sources, chunk_size, threads, figures, observer, &again);
+  if (observer != nullptr) threads = 1;
+  if (threads == 1) chunk_size = kToTheEnd;  // one thread reads each file whole
+  bool read_again = false;
+  LogReading reading = ReadOnce(sources, chunk_size, threads, figures, observer, &read_again);
   // One thread reading each file whole adds exactly and never reads past an end.
-  if (again) reading = ReadOnce(sources, kToTheEnd, 1, figures, observer, &again);
+  if (read_again) reading = ReadOnce(sources, kToTheEnd, 1, figures, observer, &read_again);
   if (reading.complete && figures.times != nullptr) SubtractUnlistedAreas(sources, figures, &reading);
   return reading;
 }
 
-std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files, const ReportPeriod& period) {
+std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files) {
   for (const LogFile& file : files) {
     TextReader reader;
     file.OpenLines(&reader);
     std::string_view line;
     while (reader.ReadLine(LOG_LINE_SIZE - 1, &line)) {
       // Read as the filter reads it: the pieces of a long line each as a line, cut at a NUL.
-      if (const std::optional<StampReading> stamp = period.ReadStamp(line.substr(0, line.find('\0')))) return stamp;
+      if (const std::optional<StampReading> stamp = ReadStamp(line.substr(0, line.find('\0')))) return stamp;
     }
   }
   return std::nullopt;

@@ -2,7 +2,7 @@
 // figures: one road for one thread and many, with or without a compared window.
 //
 // Every reading thread counts the jobs it takes (a chunk of a plain file, or a gzip file
-// whole) into sets of its own. A line's stamp is placed once: the window test tells which
+// whole) into sets of its own. A line's stamp is placed once: the stamp filter tells which
 // windows hold it (this period, the compared one, both or neither), the parsers find its
 // record, and its figures are added to the windows that hold it and to no other. Each set
 // lists its records in the order each window first met them, and a thread marks where
@@ -105,15 +105,16 @@ struct LogReading {
 // reading each file whole; no line runs across two files, and a 0x1A byte ends its own
 // file only. Should a file end inside a chunk with later chunks read, or the byte totals
 // reach what a double holds exactly (so that adding the threads' totals could round
-// otherwise than adding line by line), the log is read again on one thread. With an
-// observer, one thread reads each file whole. When a report shows days and hours, the
+// otherwise than adding line by line), the log is read again on one thread. One thread
+// (with an observer, always) reads each file whole, and so does any thread a file too
+// long to be reached by offset throughout (TextReader::kMaxOffset). When a report shows days and hours, the
 // areas that no report lists are then taken out of them (see log_reading.cc).
 LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
                    LogFigures& figures, LineObserver* observer = nullptr);
 
 // The reading of the log's first stamp: of its first line with a stamp that can be read
-// and converted, as the period's filter reads it, in the files taken in the order given;
-// none when no line has one or the files cannot be read.
-std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files, const ReportPeriod& period);
+// and converted, as the filter reads it, in the files taken in the order given; none
+// when no line has one or the files cannot be read.
+std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files);
 
 }  // namespace kestrum

@@ -81,12 +81,13 @@ class LogReadingTest : public testing_support::TempFolderTest {
   // line of the period parsed and counted into sets that may hold figures already.
   std::string ReadAlone(AreaSet areas = {}, LinkSet links = {}) {
     LineCounts counts;
+    StampFilter filter(period_);
     TextReader log;
     EXPECT_TRUE(log.Open(path_));
     log.ReadLinesUntil(LOG_LINE_SIZE - 1, std::numeric_limits<std::uint64_t>::max(), [&](std::string_view line, bool) {
       line = line.substr(0, line.find('\0'));
       ++counts.read;
-      if (!period_.Contains(line)) return;
+      if (!filter.Contains(line)) return;
       ++counts.in_period;
       const std::size_t offset = line.size() > 23 && line[20] == '[' && line[23] == ']' ? 25 : 20;
       const std::string_view text = offset < line.size() ? line.substr(offset) : "";

@@ -22,6 +22,7 @@
 #include "tosser/area_set.h"
 #include "tosser/link_parser.h"
 #include "tosser/link_set.h"
+#include "tosser/log_stamp.h"
 #include "unit_support.h"
 
 namespace kestrum {
@@ -337,9 +338,10 @@ TEST(ScanfEquivalenceTest, LogLineStampFilter) {
       ASSERT_EQ(period.HandlePeriod(window), nullptr);
       Random random(static_cast<std::uint64_t>(today.now) + window[0]);
       int inside = 0;
+      StampFilter filter(period);
       for (int i = 0; i < fuzzing::Cases(3000); ++i) {
         const std::string line = Mutated(random, StampedLine(random, today.month, today.day, "text\n"));
-        const bool got = period.Contains(line);
+        const bool got = filter.Contains(line);
         const bool want = model::StampInside(line, period.start(), period.end());
         inside += want;
         if (got != want) {
@@ -419,7 +421,7 @@ TEST(ScanfEquivalenceTest, WholeLogLines) {
     line = Mutated(random, line + text);
 
     int got = 0;
-    if (period.Contains(line)) {
+    if (StampFilter(period).Contains(line)) {
       const std::string part = text_of(line);
       got = CountAreaLine(parsed_areas, part) ? 2 : CountLinkLine(parsed_links, part) ? 3 : 1;
     }

@@ -1,6 +1,8 @@
-// Tests of the reporting period: building the window and its display text from the
-// Period value, refused values, and the log line filter around the window's edges.
+// Tests of the reporting period and the tosser's stamp filter: building the window and
+// its display text from the Period value, refused values, and the filter of log lines
+// around the window's edges.
 #include "common/period.h"
+#include "tosser/log_stamp.h"
 
 #include <gtest/gtest.h>
 
@@ -86,19 +88,19 @@ TEST(ReportPeriodTest, WindowAcrossTheChangesOfTheClock) {
   EXPECT_EQ(autumn.DisplayText(), "c  0:00:00 25/10/26 по  0:00:00 26/10/26\n"_cp866);
   EXPECT_EQ(autumn.start(), CivilSeconds(2026, 9, 24, 22, 0, 0));
   EXPECT_EQ(autumn.end() - autumn.start(), 25 * 3600);
-  EXPECT_TRUE(autumn.Contains("25 Oct 26  02:30:00"));  // the summer-time 02:30
-  EXPECT_TRUE(autumn.Contains("26 Oct 26  00:00:59"));
-  EXPECT_FALSE(autumn.Contains("26 Oct 26  00:01:00"));
-  EXPECT_FALSE(autumn.Contains("24 Oct 26  23:59:00"));
+  EXPECT_TRUE(StampFilter(autumn).Contains("25 Oct 26  02:30:00"));  // the summer-time 02:30
+  EXPECT_TRUE(StampFilter(autumn).Contains("26 Oct 26  00:00:59"));
+  EXPECT_FALSE(StampFilter(autumn).Contains("26 Oct 26  00:01:00"));
+  EXPECT_FALSE(StampFilter(autumn).Contains("24 Oct 26  23:59:00"));
 
   // 02:30 does not occur on 29 March: the end lands on 03:30 summer time.
   ReportPeriod spring = PeriodAt(CivilSeconds(2026, 2, 29, 10, 0, 0));
   EXPECT_EQ(Handle(spring, "0,00:00 0,02:30"), "");
   EXPECT_EQ(spring.DisplayText(), "c  0:00:00 29/03/26 по  3:30:00 29/03/26\n"_cp866);
   EXPECT_EQ(spring.end(), CivilSeconds(2026, 2, 29, 1, 30, 0));
-  EXPECT_TRUE(spring.Contains("29 Mar 26  03:30:00"));
-  EXPECT_TRUE(spring.Contains("29 Mar 26  02:30:00"));  // the same instant
-  EXPECT_FALSE(spring.Contains("29 Mar 26  03:31:00"));
+  EXPECT_TRUE(StampFilter(spring).Contains("29 Mar 26  03:30:00"));
+  EXPECT_TRUE(StampFilter(spring).Contains("29 Mar 26  02:30:00"));  // the same instant
+  EXPECT_FALSE(StampFilter(spring).Contains("29 Mar 26  03:31:00"));
 }
 
 TEST(ReportPeriodTest, RefusedValuesLeaveWindowAndText) {
@@ -106,7 +108,7 @@ TEST(ReportPeriodTest, RefusedValuesLeaveWindowAndText) {
   ReportPeriod fresh = PeriodAt(kMoscowJuly5);
   EXPECT_EQ(Handle(fresh, "0,10:00 0,10:00"), kRefused);
   EXPECT_EQ(fresh.DisplayText(), "");
-  EXPECT_FALSE(fresh.Contains("05 Jul 02  10:00:00"));
+  EXPECT_FALSE(StampFilter(fresh).Contains("05 Jul 02  10:00:00"));
 
   ReportPeriod period = PeriodAt(kMoscowJuly5);
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
@@ -118,7 +120,7 @@ TEST(ReportPeriodTest, RefusedValuesLeaveWindowAndText) {
     EXPECT_EQ(period.start(), CivilSeconds(2002, 6, 3, 20, 0, 0)) << value;
     EXPECT_EQ(period.end(), CivilSeconds(2002, 6, 4, 20, 0, 0)) << value;
   }
-  EXPECT_TRUE(period.Contains("04 Jul 02  12:00:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  12:00:00"));
 
   // Why each was refused, and what an accepted value leaves unread.
   const std::pair<const char*, PeriodProblem> reasons[] = {{"0,10:00 0,10:00", PeriodProblem::kStartNotBeforeEnd},
@@ -143,9 +145,9 @@ TEST(ReportPeriodTest, NoPeriodCountsNothing) {
   EXPECT_EQ(period.DisplayText(), "");
   EXPECT_EQ(period.start(), 0);
   EXPECT_EQ(period.end(), 0);
-  EXPECT_FALSE(period.Contains("05 Jul 02  00:00:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:00:00"));
   // Even a stamp whose wrapped year makes it the epoch itself.
-  EXPECT_FALSE(period.Contains("01 Jan 4294967266  00:00:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("01 Jan 4294967266  00:00:00"));
 }
 
 TEST(ReportPeriodTest, TheComparedWindowIsTheOneBeforeUnlessNamed) {
@@ -188,7 +190,7 @@ TEST(ReportPeriodTest, TheComparedWindowIsTheOneBeforeUnlessNamed) {
   EXPECT_EQ(period.HandleComparePeriod("8,00:00"), std::string(kRefused));
   period.StartComparing();
   EXPECT_FALSE(period.has_compared_window());
-  EXPECT_EQ(period.Windows("04 Jul 02  10:00:00"), 0U);
+  EXPECT_EQ(StampFilter(period).Windows("04 Jul 02  10:00:00"), 0U);
 }
 
 TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
@@ -196,7 +198,7 @@ TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
   ReportPeriod period = PeriodAt(kMoscowJuly5);
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
   // Before comparing, the compared window holds nothing.
-  EXPECT_EQ(period.Windows("03 Jul 02  10:00:00"), 0U);
+  EXPECT_EQ(StampFilter(period).Windows("03 Jul 02  10:00:00"), 0U);
   period.StartComparing();
   const struct {
     const char* line;
@@ -210,29 +212,29 @@ TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
       {" 3 Jul 2  10:0:0", kInCompared},  // written loosely
       {"03 Jul 02  10:00:59 same minute", kInCompared},
   };
-  for (const auto& l : lines) EXPECT_EQ(period.Windows(l.line), l.windows) << l.line;
-  EXPECT_TRUE(period.Contains("04 Jul 02  00:00:30"));
-  EXPECT_FALSE(period.Contains("03 Jul 02  10:00:00"));
+  for (const auto& l : lines) EXPECT_EQ(StampFilter(period).Windows(l.line), l.windows) << l.line;
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  00:00:30"));
+  EXPECT_FALSE(StampFilter(period).Contains("03 Jul 02  10:00:00"));
 
   // A stamp read alone: its local time and its calendar time (UT+4 in July).
-  const std::optional<StampReading> stamp = period.ReadStamp("03 Jul 02  10:00:59 SU.A: sent - 1");
+  const std::optional<StampReading> stamp = ReadStamp("03 Jul 02  10:00:59 SU.A: sent - 1");
   ASSERT_TRUE(stamp.has_value());
   EXPECT_EQ(stamp->local, CivilSeconds(2002, 6, 3, 10, 0, 0));
   EXPECT_EQ(stamp->time, CivilSeconds(2002, 6, 3, 6, 0, 0));
   EXPECT_EQ(StampText(stamp->local), "10:00  3/07/02");
-  EXPECT_FALSE(period.ReadStamp("03 Jux 02  10:00:00").has_value());
-  EXPECT_FALSE(period.ReadStamp("Tossing").has_value());
+  EXPECT_FALSE(ReadStamp("03 Jux 02  10:00:00").has_value());
+  EXPECT_FALSE(ReadStamp("Tossing").has_value());
 }
 
 TEST(ReportPeriodTest, FilterWhenTodayIsDaylightSavingTime) {
   const ScopedTimeZone zone("Europe/Moscow");
   ReportPeriod period = PeriodAt(kMoscowJuly5);
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
-  EXPECT_TRUE(period.Contains("05 Jul 02  00:00:59"));  // the seconds are dropped: equal to the end
-  EXPECT_FALSE(period.Contains("05 Jul 02  00:01:00"));
-  EXPECT_TRUE(period.Contains("04 Jul 02  00:00:00"));  // equal to the start
-  EXPECT_FALSE(period.Contains("03 Jul 02  23:59:59"));
-  EXPECT_TRUE(period.Contains("04 Jul 02  13:45:10  Tossing packet\n"));
+  EXPECT_TRUE(StampFilter(period).Contains("05 Jul 02  00:00:59"));  // the seconds are dropped: equal to the end
+  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:01:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  00:00:00"));  // equal to the start
+  EXPECT_FALSE(StampFilter(period).Contains("03 Jul 02  23:59:59"));
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  13:45:10  Tossing packet\n"));
 }
 
 TEST(ReportPeriodTest, FilterWhenTodayIsStandardTime) {
@@ -240,10 +242,10 @@ TEST(ReportPeriodTest, FilterWhenTodayIsStandardTime) {
   const ScopedTimeZone zone("Europe/Moscow");
   ReportPeriod period = PeriodAt(kMoscowJanuary15);
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
-  EXPECT_TRUE(period.Contains("15 Jan 02  00:00:59"));
-  EXPECT_FALSE(period.Contains("15 Jan 02  00:01:00"));
-  EXPECT_TRUE(period.Contains("14 Jan 02  00:00:00"));
-  EXPECT_FALSE(period.Contains("13 Jan 02  23:59:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("15 Jan 02  00:00:59"));
+  EXPECT_FALSE(StampFilter(period).Contains("15 Jan 02  00:01:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("14 Jan 02  00:00:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("13 Jan 02  23:59:00"));
 }
 
 TEST(ReportPeriodTest, FilterInUniversalTime) {
@@ -251,10 +253,10 @@ TEST(ReportPeriodTest, FilterInUniversalTime) {
   ReportPeriod period = PeriodAt(CivilSeconds(2002, 6, 5, 12, 0, 0));
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
   EXPECT_EQ(period.DisplayText(), "c  0:00:00  4/07/02 по  0:00:00  5/07/02\n"_cp866);
-  EXPECT_TRUE(period.Contains("05 Jul 02  00:00:00"));
-  EXPECT_FALSE(period.Contains("05 Jul 02  00:01:00"));
-  EXPECT_FALSE(period.Contains("03 Jul 02  23:59:00"));
-  EXPECT_TRUE(period.Contains("04 Jul 02  00:00:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("05 Jul 02  00:00:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:01:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("03 Jul 02  23:59:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  00:00:00"));
 }
 
 TEST(ReportPeriodTest, FilterNeedsTheWholeStampAndAnExactMonth) {
@@ -265,14 +267,14 @@ TEST(ReportPeriodTest, FilterNeedsTheWholeStampAndAnExactMonth) {
   for (const char* outside : {"05 jul 02  12:00:00", "05 JUL 02  12:00:00", "05 Jux 02  12:00:00", "05 Ju 02  12:00:00",
                               "05 July 02  12:00:00", "05 Jul 02  12:00", "05 Jul 02  12 :00:00", "", "\n",
                               "   continued text of a long line\n", "Jul 05 02  12:00:00"}) {
-    EXPECT_FALSE(period.Contains(outside)) << outside;
-    EXPECT_FALSE(period.ReadStamp(outside).has_value()) << outside;  // no stamp at all
+    EXPECT_FALSE(StampFilter(period).Contains(outside)) << outside;
+    EXPECT_FALSE(ReadStamp(outside).has_value()) << outside;  // no stamp at all
   }
   // Blanks match any run of white space or none, and numbers skip white space.
   for (const char* inside : {"04Jul02 12:00:00", "4 Jul 2 12: 0: 0\n", "\t04 Jul\t02\n12:00:00", "+04 Jul 02  12:00:00",
                              "04 Jul 02  12:00:00x"}) {
-    EXPECT_TRUE(period.Contains(inside)) << inside;
-    EXPECT_EQ(period.ReadStamp(inside)->local, CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
+    EXPECT_TRUE(StampFilter(period).Contains(inside)) << inside;
+    EXPECT_EQ(ReadStamp(inside)->local, CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
   }
 }
 
@@ -286,7 +288,7 @@ TEST(ReportPeriodTest, FilterNeverReadsPastTheLine) {
     const auto buffer = std::make_unique<char[]>(size == 0 ? 1 : size);
     std::memcpy(buffer.get(), stamp.data(), size);
     const bool complete = size >= stamp.size() - 1;  // the seconds need one digit
-    EXPECT_EQ(period.Contains(std::string_view(buffer.get(), size)), complete) << size;
+    EXPECT_EQ(StampFilter(period).Contains(std::string_view(buffer.get(), size)), complete) << size;
   }
 }
 
@@ -295,8 +297,8 @@ TEST(ReportPeriodTest, TwoDigitYearsAreThisCentury) {
   ReportPeriod period = PeriodAt(CivilSeconds(2099, 6, 5, 12, 0, 0));
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
   EXPECT_EQ(period.DisplayText(), "c  0:00:00  4/07/99 по  0:00:00  5/07/99\n"_cp866);
-  EXPECT_TRUE(period.Contains("04 Jul 99  12:00:00"));
-  EXPECT_FALSE(period.Contains("04 Jul 00  12:00:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 99  12:00:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("04 Jul 00  12:00:00"));
 }
 
 // The filter remembers conversions and skips stamps far from the window; its answers
@@ -324,7 +326,7 @@ TEST(ReportPeriodTest, FilterAgreesWithAFreshConversionOfEveryStamp) {
         const bool expected = t && period.start() <= *t && *t <= period.end();
         const std::string line =
             Format("%02i %s %02i  %02i:%02i:59 Text\n", s.day, kMonths[s.month - 4], s.year, s.hour, s.minute);
-        EXPECT_EQ(period.Contains(line), expected) << zone_name << ", " << window << ": " << line;
+        EXPECT_EQ(StampFilter(period).Contains(line), expected) << zone_name << ", " << window << ": " << line;
         inside_count += expected;
       };
       for (int day : {0, 3, 4, 5, 32}) {
@@ -373,7 +375,7 @@ TEST(ReportPeriodTest, LongWindowsAgreeWithAFreshConversionAcrossTheClockChanges
         const bool expected = t && period.start() <= *t && *t <= period.end();
         const std::string line =
             Format("%02i %s %02i  %02i:%02i:00 Text\n", day, kMonths[month], year, minute / 60, minute % 60);
-        EXPECT_EQ(period.Contains(line), expected) << line;
+        EXPECT_EQ(StampFilter(period).Contains(line), expected) << line;
         inside_count += expected;
       }
     }
