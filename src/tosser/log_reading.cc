@@ -125,7 +125,14 @@ class JobReader {
     bool ended = AtLineStart(job);
     filter_.StartStretch();
     if (!ended) {
-      ended = !CountLines(job.limit);
+      // The loop that fits the tally and the observer, each inline in this function: a
+      // function of their own to choose between them costs the loops a few instructions
+      // a line.
+      if (observer_ != nullptr) {
+        ended = !(tally.times ? ReadLines<true, true>(job.limit) : ReadLines<false, true>(job.limit));
+      } else {
+        ended = !(tally.times ? ReadLines<true, false>(job.limit) : ReadLines<false, false>(job.limit));
+      }
       if (tally.times) tally.times->Flush();
     }
     if (log_.Failed()) {
@@ -164,13 +171,6 @@ class JobReader {
       if (!log_.ReadLine(LOG_LINE_SIZE - 1, &line)) return true;
     } while (line.back() != '\n');
     return false;
-  }
-
-  // Counts the lines up to the limit in the loop that fits the tally and the observer;
-  // false when the file ended first.
-  bool CountLines(std::uint64_t limit) {
-    if (observer_ != nullptr) return tally_->times ? ReadLines<true, true>(limit) : ReadLines<false, true>(limit);
-    return tally_->times ? ReadLines<true, false>(limit) : ReadLines<false, false>(limit);
   }
 
   // Counts the lines up to the limit, each shown to the observer when kObserved; false
