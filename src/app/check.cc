@@ -381,18 +381,16 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   // A file of a format that is not read stops the run: the others are still shown.
   bool readable = true;
   for (const LogFile& file : files) readable = file.readable() && readable;
-  std::vector<LogFile> read;
-  if (readable) read = std::move(files);
+  const std::vector<LogFile> none;
   SessionSet sessions;
-  const BinkdReading reading = ReadBinkdLog(read, period, now_local, threads, &sessions);
-  const std::vector<LogFile>& shown = readable ? read : files;
+  const BinkdReading reading = ReadBinkdLog(readable ? files : none, period, now_local, threads, &sessions);
   const bool several = HasWildcards(log_name);
   const std::string_view indent = several ? "    " : "  ";
   std::optional<std::int64_t> last;  // the latest last stamp of the files
   std::uint32_t total = 0;
   const ReadingOutcome outcome{reading.complete, reading.failed_source, reading.failure};
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!ShowFileHead(shown[i], i, several, readable, outcome, out)) continue;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!ShowFileHead(files[i], i, several, readable, outcome, out)) continue;
     const BinkdFileReading& seen = reading.files[i];
     const BinkdMonths& months = seen.lines.months;
     if (months.any_line) {
