@@ -352,7 +352,7 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
   if (!OpenLog(log_name, &files, out)) return;
   Print(out.console(), kLogHeading, log_name);
   OrderLogFiles(&files, StampOrder);
-  // A file of a format that is not read stops the run: the others are still shown.
+  // A file of a format that is not read stops the run: the others are shown, not read.
   bool readable = true;
   for (const LogFile& file : files) readable = file.readable() && readable;
   std::vector<LogSource> sources;
@@ -378,7 +378,7 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   InitTimeZone();
   const std::int64_t now_local = LocalSeconds(period.Now());
   OrderBinkdFiles(&files, now_local);
-  // A file of a format that is not read stops the run: the others are still shown.
+  // A file of a format that is not read stops the run: the others are shown, not read.
   bool readable = true;
   for (const LogFile& file : files) readable = file.readable() && readable;
   const std::vector<LogFile> none;
