@@ -85,7 +85,7 @@ inline std::optional<std::int64_t> StampTime(const std::string& line) {
 
 inline bool StampInside(const std::string& line, std::int64_t start, std::int64_t end) {
   const std::optional<std::int64_t> t = StampTime(line);
-  return t && start <= *t && *t <= end;
+  return t && start <= *t && *t < end;
 }
 
 // The display text of a window ("c" is the Latin letter, "по" Cyrillic).

@@ -18,8 +18,8 @@ TEST_F(StatsTest, DebugFilesSortTheLinesOfThePeriod) {
             "04 Jul 02  10:02:00 Sent to 2:5020/77.0 - 5678\n"
             "04 Jul 02  10:03:00 Tossing mail...\n"
             "04 Jul 02  10:04:00 total: sent - 5\n"
-            "05 Jul 02  00:00:59 Real message from 2:5020/77.0\n"
-            "05 Jul 02  00:01:00 SU.GENERAL: dupes - 4\n"
+            "04 Jul 02  23:59:59 Real message from 2:5020/77.0\n"
+            "05 Jul 02  00:00:00 SU.GENERAL: dupes - 4\n"
             "\n"
             "04 Jul 02  12:00:00\n");
   const RunResult run = Run({"-c", "k.cfg"}, "2002-07-05 12:00:00", "Europe/Moscow");

@@ -1,8 +1,11 @@
 // End-to-end tests of the reports of days (C) and hours (H): whole tables across Berlin's
 // clock changes, the days a window of any length shows, and on random logs the one rule
 // that holds whatever a log holds: both total rows equal the total row of report A.
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -108,7 +111,7 @@ const ClockChangeCase kClockChanges[] = {
          "║Всего:   ║   11║     7.0║100%║                                               ║\n"
          "╚═════════╩═════╩════════╩════╩═══════════════════════════════════════════════╝\n"},
     // 25 October 2026 has 25 hours: 02:00 to 03:00 occurred twice, and both are one row.
-    // A line stamped at the window's end, midnight, is the day's last.
+    // A line stamped in the minute of the window's end, midnight, is the next day's.
     {"FallBack", "2026-10-26 12:00:00", "1,00:00 0,00:00",
      "25 Oct 26  02:30:00 SU.A: toss - 1 (1024 bytes)\n"
      "25 Oct 26  02:10:00 SU.A: toss - 2 (1024 bytes)\n"
@@ -119,19 +122,18 @@ const ClockChangeCase kClockChanges[] = {
      "╔═════════════╦═════╦════════╦═════╦═════╦════════════════════════════════════╗\n"
      "║По дням:     ║ Imp ║   kb   ║ Exp ║ Dup ║                                    ║\n"
      "╠═════════════╬═════╬════════╬═════╬═════╬════════════════════════════════════╣\n"
-     "║Вс 25/10/26  ║   15║     4.0║    0║    0║" +
+     "║Вс 25/10/26  ║    7║     3.0║    0║    0║" +
          Bar(36, 36) +
          "╠═════════════╬═════╬════════╬═════╬═════╬════════════════════════════════════╣\n"
-         "║Всего дней: 1║   15║     4.0║    0║    0║                                    ║\n"
+         "║Всего дней: 1║    7║     3.0║    0║    0║                                    ║\n"
          "╚═════════════╩═════╩════════╩═════╩═════╩════════════════════════════════════╝\n"
          "\n"
          "╔═════════╦═════╦════════╦════╦═══════════════════════════════════════════════╗\n"
          "║По часам:║ Imp ║   kb   ║ %% ║                                               ║\n"
          "╠═════════╬═════╬════════╬════╬═══════════════════════════════════════════════╣\n" +
-         HourRows(
-             {{0, "    8║     1.0║53.3║", 47}, {2, "    3║     2.0║20.0║", 17}, {23, "    4║     1.0║26.7║", 23}}) +
+         HourRows({{2, "    3║     2.0║42.9║", 35}, {23, "    4║     1.0║57.1║", 47}}) +
          "╠═════════╬═════╬════════╬════╬═══════════════════════════════════════════════╣\n"
-         "║Всего:   ║   15║     4.0║100%║                                               ║\n"
+         "║Всего:   ║    7║     3.0║100%║                                               ║\n"
          "╚═════════╩═════╩════════╩════╩═══════════════════════════════════════════════╝\n"},
 };
 
@@ -190,9 +192,10 @@ TEST_F(TimeReportsTest, AWindowOfAnyLengthShowsItsDays) {
        "01 Dec 26  10:00:00 SU.A: toss - 1 (1000 bytes)\n",
        "до  5/06/-83", "Ср  9/12/26", "Всего дней: 40000", "6"},
       // Havana sets the clock forward at midnight: 0:00 of 8 March is read as 1:00, and
-      // yesterday is still one day, a line stamped at its end counted in it.
-      {"1,00:00 0,00:00", "08 Mar 26  00:00:30 SU.A: toss - 2 (2 bytes)\n", "Сб  7/03/26", "Сб  7/03/26",
-       "Всего дней: 1", "2", "America/Havana", "2026-03-08 12:00:00"},
+      // yesterday is still one day; a line stamped at its end is the next day's.
+      {"1,00:00 0,00:00",
+       "07 Mar 26  23:59:30 SU.A: toss - 2 (2 bytes)\n08 Mar 26  00:00:30 SU.A: toss - 4 (4 bytes)\n", "Сб  7/03/26",
+       "Сб  7/03/26", "Всего дней: 1", "2", "America/Havana", "2026-03-08 12:00:00"},
   };
   for (const Case& c : cases) {
     Configure(c.period, "C", c.log);
@@ -279,6 +282,61 @@ TEST_F(TimeReportsTest, OnRandomLogsTheTotalsOfDaysAndHoursAreThoseOfTheLiveArea
     EXPECT_EQ(hours[1], areas[2]) << seed;
     EXPECT_EQ(hours[2], areas[3]) << seed;
   }
+}
+
+// Daily runs add up to the one run over all their days: a line stamped in the minute
+// where one day's window ends and the next one's starts counts in the next day only,
+// across the night the clocks go back as on any other.
+TEST_F(TimeReportsTest, DailyRunsAddUpToTheRunOverAllTheirDays) {
+  std::mt19937 random(32);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::string log;
+  for (const int day : {23, 24, 25, 26, 27}) {
+    for (int i = 0; i < 60; ++i) {
+      // Most lines in the first and the last minutes of a day, the others anywhere.
+      const int choice = pick(3);
+      const int hour = choice == 0 ? 0 : choice == 1 ? 23 : pick(24);
+      const int minute = choice == 0 ? 0 : choice == 1 ? 59 : pick(60);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%02d Oct 26  %02d:%02d:%02d ", day, hour, minute, pick(60));
+      log += stamp + (pick(2) == 0 ? "SU.A: toss - " + std::to_string(1 + pick(9)) + " (100 bytes)\n"
+                                   : std::string("Real message from 2:5020/") + std::to_string(pick(3)) + "\n");
+    }
+  }
+  // The lines in time order, as a log holds them.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at) + 1;
+    lines.push_back(log.substr(at, end - at));
+    at = end;
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const std::string& a, const std::string& b) { return a.compare(0, 19, b, 0, 19) < 0; });
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line;
+
+  const auto totals = [&](const char* period, const char* now) {
+    Configure(period, "AL", sorted);
+    const RunResult run = Run({"-c", "k.cfg"}, now, "Europe/Berlin");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string report = ReadRaw("r.rep");
+    const std::vector<std::string> areas = CellsOf(report, "эхам:");
+    const std::vector<std::string> links = CellsOf(report, "линкам:");
+    EXPECT_EQ(areas.size(), 6U) << report;
+    EXPECT_EQ(links.size(), 4U) << report;
+    return std::pair{areas.size() == 6 ? std::stol(areas[2]) : 0L, links.size() == 4 ? std::stol(links[3]) : 0L};
+  };
+  long imported = 0;
+  long requests = 0;
+  for (const char* now : {"2026-10-25 12:00:00", "2026-10-26 12:00:00", "2026-10-27 12:00:00"}) {
+    const auto [day_imported, day_requests] = totals("1,00:00 0,00:00", now);
+    EXPECT_GT(day_imported, 0) << now;
+    imported += day_imported;
+    requests += day_requests;
+  }
+  const auto [all_imported, all_requests] = totals("3,00:00 0,00:00", "2026-10-27 12:00:00");
+  EXPECT_EQ(imported, all_imported);
+  EXPECT_EQ(requests, all_requests);
 }
 
 }  // namespace

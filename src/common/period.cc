@@ -164,8 +164,9 @@ bool ReportPeriod::LocalInside(const Window& window, std::int64_t local) const {
       local <= window.end - kStampOffsetBound) {
     return true;
   }
+  // The window is half-open: a stamp of its end's minute belongs to the window after it.
   const std::optional<std::int64_t> t = StampTime(local);
-  return t && window.start <= *t && *t <= window.end;
+  return t && window.start <= *t && *t < window.end;
 }
 
 std::optional<std::int64_t> ReportPeriod::StampTime(std::int64_t local) const {

@@ -89,7 +89,8 @@ class ReportPeriod {
   bool has_window() const { return window_.set; }
 
  private:
-  // A window of calendar time, both ends included, and what it was built from.
+  // A window of calendar time, its start included and its end not, and what it was
+  // built from.
   struct Window {
     bool set = false;
     std::int64_t start = 0;

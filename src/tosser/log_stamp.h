@@ -35,7 +35,8 @@ class StampFilter {
  public:
   explicit StampFilter(const ReportPeriod& period) : period_(period) {}
 
-  // True when the line's stamp lies inside this period's window, both ends included.
+  // True when the line's stamp lies inside this period's window: at its start or after,
+  // and before its end.
   bool Contains(std::string_view line) { return (Windows(line) & kInPeriod) != 0; }
 
   // The WindowBits of the windows that hold the line's stamp (ReportPeriod::WindowsOf).

@@ -89,8 +89,8 @@ TEST(ReportPeriodTest, WindowAcrossTheChangesOfTheClock) {
   EXPECT_EQ(autumn.start(), CivilSeconds(2026, 9, 24, 22, 0, 0));
   EXPECT_EQ(autumn.end() - autumn.start(), 25 * 3600);
   EXPECT_TRUE(StampFilter(autumn).Contains("25 Oct 26  02:30:00"));  // the summer-time 02:30
-  EXPECT_TRUE(StampFilter(autumn).Contains("26 Oct 26  00:00:59"));
-  EXPECT_FALSE(StampFilter(autumn).Contains("26 Oct 26  00:01:00"));
+  EXPECT_TRUE(StampFilter(autumn).Contains("25 Oct 26  23:59:59"));
+  EXPECT_FALSE(StampFilter(autumn).Contains("26 Oct 26  00:00:00"));  // the end: the next day's
   EXPECT_FALSE(StampFilter(autumn).Contains("24 Oct 26  23:59:00"));
 
   // 02:30 does not occur on 29 March: the end lands on 03:30 summer time.
@@ -98,9 +98,10 @@ TEST(ReportPeriodTest, WindowAcrossTheChangesOfTheClock) {
   EXPECT_EQ(Handle(spring, "0,00:00 0,02:30"), "");
   EXPECT_EQ(spring.DisplayText(), "c  0:00:00 29/03/26 по  3:30:00 29/03/26\n"_cp866);
   EXPECT_EQ(spring.end(), CivilSeconds(2026, 2, 29, 1, 30, 0));
-  EXPECT_TRUE(StampFilter(spring).Contains("29 Mar 26  03:30:00"));
-  EXPECT_TRUE(StampFilter(spring).Contains("29 Mar 26  02:30:00"));  // the same instant
-  EXPECT_FALSE(StampFilter(spring).Contains("29 Mar 26  03:31:00"));
+  EXPECT_TRUE(StampFilter(spring).Contains("29 Mar 26  03:29:00"));
+  EXPECT_FALSE(StampFilter(spring).Contains("29 Mar 26  03:30:00"));  // the end
+  EXPECT_FALSE(StampFilter(spring).Contains("29 Mar 26  02:30:00"));  // the same instant
+  EXPECT_TRUE(StampFilter(spring).Contains("29 Mar 26  01:59:00"));
 }
 
 TEST(ReportPeriodTest, RefusedValuesLeaveWindowAndText) {
@@ -205,7 +206,8 @@ TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
     unsigned windows;
   } lines[] = {
       {"03 Jul 02  10:00:00", kInCompared},
-      {"04 Jul 02  00:00:30", kInPeriod | kInCompared},  // where one ends and the other starts
+      {"04 Jul 02  00:00:30", kInPeriod},  // where one ends and the other starts: the later's
+      {"03 Jul 02  23:59:59", kInCompared},
       {"04 Jul 02  00:01:00", kInPeriod},
       {"05 Jul 02  00:01:00", 0},
       {"02 Jul 02  23:59:00", 0},
@@ -230,8 +232,8 @@ TEST(ReportPeriodTest, FilterWhenTodayIsDaylightSavingTime) {
   const ScopedTimeZone zone("Europe/Moscow");
   ReportPeriod period = PeriodAt(kMoscowJuly5);
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
-  EXPECT_TRUE(StampFilter(period).Contains("05 Jul 02  00:00:59"));  // the seconds are dropped: equal to the end
-  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:01:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:00:59"));  // the seconds are dropped: the end
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  23:59:59"));
   EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  00:00:00"));  // equal to the start
   EXPECT_FALSE(StampFilter(period).Contains("03 Jul 02  23:59:59"));
   EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  13:45:10  Tossing packet\n"));
@@ -242,8 +244,8 @@ TEST(ReportPeriodTest, FilterWhenTodayIsStandardTime) {
   const ScopedTimeZone zone("Europe/Moscow");
   ReportPeriod period = PeriodAt(kMoscowJanuary15);
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
-  EXPECT_TRUE(StampFilter(period).Contains("15 Jan 02  00:00:59"));
-  EXPECT_FALSE(StampFilter(period).Contains("15 Jan 02  00:01:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("15 Jan 02  00:00:59"));
+  EXPECT_TRUE(StampFilter(period).Contains("14 Jan 02  23:59:00"));
   EXPECT_TRUE(StampFilter(period).Contains("14 Jan 02  00:00:00"));
   EXPECT_FALSE(StampFilter(period).Contains("13 Jan 02  23:59:00"));
 }
@@ -253,8 +255,8 @@ TEST(ReportPeriodTest, FilterInUniversalTime) {
   ReportPeriod period = PeriodAt(CivilSeconds(2002, 6, 5, 12, 0, 0));
   ASSERT_EQ(Handle(period, "1,00:00 0,00:00"), "");
   EXPECT_EQ(period.DisplayText(), "c  0:00:00  4/07/02 по  0:00:00  5/07/02\n"_cp866);
-  EXPECT_TRUE(StampFilter(period).Contains("05 Jul 02  00:00:00"));
-  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:01:00"));
+  EXPECT_FALSE(StampFilter(period).Contains("05 Jul 02  00:00:00"));
+  EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  23:59:00"));
   EXPECT_FALSE(StampFilter(period).Contains("03 Jul 02  23:59:00"));
   EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  00:00:00"));
 }
@@ -323,7 +325,7 @@ TEST(ReportPeriodTest, FilterAgreesWithAFreshConversionOfEveryStamp) {
         fields.hour = s.hour;
         fields.minute = s.minute;
         const std::optional<std::int64_t> t = FromLocal(&fields);
-        const bool expected = t && period.start() <= *t && *t <= period.end();
+        const bool expected = t && period.start() <= *t && *t < period.end();
         const std::string line =
             Format("%02i %s %02i  %02i:%02i:59 Text\n", s.day, kMonths[s.month - 4], s.year, s.hour, s.minute);
         EXPECT_EQ(StampFilter(period).Contains(line), expected) << zone_name << ", " << window << ": " << line;
@@ -372,7 +374,7 @@ TEST(ReportPeriodTest, LongWindowsAgreeWithAFreshConversionAcrossTheClockChanges
         fields.hour = minute / 60;
         fields.minute = minute % 60;
         const std::optional<std::int64_t> t = FromLocal(&fields);
-        const bool expected = t && period.start() <= *t && *t <= period.end();
+        const bool expected = t && period.start() <= *t && *t < period.end();
         const std::string line =
             Format("%02i %s %02i  %02i:%02i:00 Text\n", day, kMonths[month], year, minute / 60, minute % 60);
         EXPECT_EQ(StampFilter(period).Contains(line), expected) << line;
@@ -380,7 +382,7 @@ TEST(ReportPeriodTest, LongWindowsAgreeWithAFreshConversionAcrossTheClockChanges
       }
     }
   }
-  EXPECT_EQ(inside_count, 6 * 206 + 1);  // six whole days and the window's last minute
+  EXPECT_EQ(inside_count, 6 * 206);  // six whole days; the window's end is the next one's
 }
 
 }  // namespace
