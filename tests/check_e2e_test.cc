@@ -279,6 +279,33 @@ TEST_F(CheckTest, TheMailersLogIsShownWithItsSessionsInThePeriod) {
             "мейлер перестал писать лог?\nПрогон пройдёт успешно, предупреждений: 2.\n")));
 }
 
+TEST_F(CheckTest, ReportsWhoseLogIsNotGivenAreWarnedOf) {
+  WriteRaw("binkd.log", "+ 04 Jul 10:00:00 [11] call to 2:5020/2@fidonet\n");
+  WriteText("tosser.log", "04 Jul 02  10:00:00 Tossing...\n");
+  WriteText("squish.cfg", "");
+  const struct {
+    const char* logs;      // the log lines of k.cfg
+    const char* expected;  // the warning, or nothing
+  } cases[] = {
+      {"Binkd.Log binkd.log\n",
+       "Предупреждение: отчёты AL берут цифры из лога тоссера, а Tovark.Log не задан: они будут пусты\n"},
+      {"Tovark.Log tosser.log\n",
+       "Предупреждение: отчёты B берут цифры из лога мейлера, а Binkd.Log не задан: они будут пусты\n"},
+      {"Tovark.Log tosser.log\nBinkd.Log binkd.log\n", ""},
+  };
+  for (const auto& c : cases) {
+    WriteText("k.cfg", std::string(c.logs) +
+                           "Squish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\nOut.File.Name r.txt AB\n"
+                           "Out.File.Name s.txt +LB\n");
+    const RunResult run = Check();
+    EXPECT_EQ(run.out.find(Cp866("берут цифры из лога")) != std::string::npos, *c.expected != '\0') << c.logs;
+    if (*c.expected != '\0') {
+      EXPECT_NE(run.out.find(Cp866(c.expected)), std::string::npos) << c.logs << run.out;
+    }
+    EXPECT_EQ(run.status, 0) << c.logs;
+  }
+}
+
 TEST_F(CheckTest, OtherCommandLinesWithTKeepTheUsage) {
   Configure("");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

@@ -18,6 +18,7 @@
 #include "platform/log_files.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
+#include "report/session_reports.h"
 
 namespace kestrum {
 
@@ -98,6 +99,10 @@ constexpr std::string_view kDevice = "устройство или канал, п
 constexpr std::string_view kNothingAdded = "только +: ничего не добавится"_cp866;
 constexpr std::string_view kLetterLine = "  %c  %s\n";
 constexpr std::string_view kSamePathAgain = "%s назван ещё раз: отчёты прежней строки заменит более поздняя"_cp866;
+constexpr std::string_view kNeedsTosserLog =
+    "отчёты %s берут цифры из лога тоссера, а Tovark.Log не задан: они будут пусты"_cp866;
+constexpr std::string_view kNeedsMailerLog =
+    "отчёты %s берут цифры из лога мейлера, а Binkd.Log не задан: они будут пусты"_cp866;
 constexpr std::string_view kNoReportFiles = "ни одного Out.File.Name и Out.Html.Name: прогон не запишет отчётов"_cp866;
 
 constexpr std::string_view kDebugFileUnwritable = "Debug: файл %s в текущей папке нельзя создать или записать"_cp866;
@@ -419,6 +424,22 @@ void CheckDebugFiles(CheckOutput& out) {
   }
 }
 
+// The reports whose log is not given, when the other log is: a run writes them empty.
+void WarnOfLogsNotGiven(const ReportFiles& report_files, bool tosser_log, bool mailer_log, CheckOutput& out) {
+  if (!tosser_log && !mailer_log) return;  // an error of its own
+  std::string tosser_letters;
+  std::string mailer_letters;
+  for (const ReportFiles::Accepted& accepted : report_files.Files()) {
+    for (const char letter : accepted.letters) {
+      if (letter == '+') continue;
+      std::string& letters = IsSessionReportLetter(letter) ? mailer_letters : tosser_letters;
+      if (letters.find(letter) == std::string::npos) letters += letter;
+    }
+  }
+  if (!tosser_log && !tosser_letters.empty()) out.Warning(Format(kNeedsTosserLog, tosser_letters));
+  if (!mailer_log && !mailer_letters.empty()) out.Warning(Format(kNeedsMailerLog, mailer_letters));
+}
+
 // Each report file and page: what its path names and its letters' reports.
 void ShowReportFiles(const ReportFiles& report_files, CheckOutput& out) {
   const std::vector<ReportFiles::Accepted> files = report_files.Files();
@@ -480,6 +501,7 @@ int Run::Check(const std::string& config_file) {
   }
   if (binkd_log != nullptr) ShowBinkdLog(binkd_log, period_, log_threads_, out);
   ShowReportFiles(report_files_, out);
+  WarnOfLogsNotGiven(report_files_, keywords_.KeywordValue(kTovarkLog) != nullptr, binkd_log != nullptr, out);
   if (keywords_.KeywordInt(kDebug) != 0) CheckDebugFiles(out);
 
   const int status = out.Finish();
