@@ -48,11 +48,7 @@ AreaRecord& AreaSet::Accumulate(std::string_view name, std::uint32_t imported, s
 }
 
 void AreaSet::ListFirstMeeting(AreaRecord& area, unsigned windows) {
-  const auto at = static_cast<std::uint32_t>(&area - &records_[0]);
-  std::uint8_t& met = area.compared.windows_met;
-  met_.List(at, windows & ~unsigned{met}, records_.size(),
-            [this](std::uint32_t i) { return unsigned{records_[i].compared.windows_met}; });
-  met = static_cast<std::uint8_t>(met | windows);
+  met_.Meet(records_, static_cast<std::uint32_t>(&area - &records_[0]), area.compared.windows_met, windows);
 }
 
 void AreaSet::AddUp(const AreaSet& part, WindowBit window, Mark from, Mark to) {

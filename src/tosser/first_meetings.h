@@ -18,20 +18,24 @@ class FirstMeetings {
   // How many records each window has met so far.
   using Mark = std::array<std::uint32_t, 2>;
 
-  // Lists the record at position `at` for the windows in `fresh`, which meet it for the
-  // first time; the set holds `count` records, and windows_of(i) tells which windows had
-  // met record i before this meeting.
-  template <typename WindowsOf>
-  void List(std::uint32_t at, unsigned fresh, std::size_t count, WindowsOf windows_of) {
-    if (in_set_order_) {
-      if ((fresh & kInCompared) == 0) return;  // the set's order is still this period's
+  // The windows meet the record at position `at` of a set's records, whose
+  // compared.windows_met tell which windows met each before (`met`, the record's own, is
+  // set here): the record is listed for each window that meets it for the first time.
+  template <typename Records>
+  void Meet(const Records& records, std::uint32_t at, std::uint8_t& met, unsigned windows) {
+    const unsigned fresh = windows & ~unsigned{met};
+    if (in_set_order_ && (fresh & kInCompared) != 0) {
+      // The set's order is this period's no more: its records so far are listed.
       in_set_order_ = false;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if ((windows_of(i) & kInPeriod) != 0) period_.push_back(i);
+      for (std::uint32_t i = 0; i < records.size(); ++i) {
+        if ((records[i].compared.windows_met & kInPeriod) != 0) period_.push_back(i);
       }
     }
-    if ((fresh & kInPeriod) != 0) period_.push_back(at);
-    if ((fresh & kInCompared) != 0) compared_.push_back(at);
+    if (!in_set_order_) {
+      if ((fresh & kInPeriod) != 0) period_.push_back(at);
+      if ((fresh & kInCompared) != 0) compared_.push_back(at);
+    }
+    met = static_cast<std::uint8_t>(met | windows);
   }
 
   Mark mark(std::size_t count) const {

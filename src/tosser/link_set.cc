@@ -29,11 +29,7 @@ LinkRecord& LinkSet::Accumulate(std::string_view name, std::uint32_t received, s
 }
 
 void LinkSet::ListFirstMeeting(LinkRecord& link, unsigned windows) {
-  const auto at = static_cast<std::uint32_t>(&link - &records_[0]);
-  std::uint8_t& met = link.compared.windows_met;
-  met_.List(at, windows & ~unsigned{met}, records_.size(),
-            [this](std::uint32_t i) { return unsigned{records_[i].compared.windows_met}; });
-  met = static_cast<std::uint8_t>(met | windows);
+  met_.Meet(records_, static_cast<std::uint32_t>(&link - &records_[0]), link.compared.windows_met, windows);
 }
 
 void LinkSet::AddUp(const LinkSet& part, WindowBit window, Mark from, Mark to) {
