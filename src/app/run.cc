@@ -143,7 +143,8 @@ int Run::Main(const std::vector<std::string>& args) {
   } else {
     // Without the tosser's log a report that compares has no line of either window: it
     // still names the compared window, and says that the comparison is incomplete.
-    StartComparing({});
+    StartComparing();
+    if (compared_) NoteLogStart(std::nullopt);
   }
   if (binkd_log != nullptr) {
     Print(console_, kDoneParsing, binkd_log);
@@ -195,7 +196,7 @@ bool Run::ReadTosserLog() {
     const ReportOptions options = Options();
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
-  StartComparing(files);
+  StartComparing();
   LogFigures figures{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
@@ -204,6 +205,17 @@ bool Run::ReadTosserLog() {
   ReturnFreedMemory();
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   read_log_in_chunks_ = reading.on_threads;
+  if (compared_) {
+    // The log's first stamp: of the first file, in log order, that has one.
+    std::optional<std::int64_t> first;
+    for (const LogFileReading& file : reading.files) {
+      if (file.first_stamp) {
+        first = file.first_stamp;
+        break;
+      }
+    }
+    NoteLogStart(first);
+  }
   return true;
 }
 
@@ -246,18 +258,22 @@ bool Run::ReadMailerLog() {
   return true;
 }
 
-void Run::StartComparing(const std::vector<LogFile>& files) {
+void Run::StartComparing() {
   if (!report_files_.AnyLetterOf(kCompareReportLetters)) return;
   period_.StartComparing();
   ComparedWindow compared;
   compared.period_text = period_.ComparedDisplayText();
+  compared_ = compared;
+}
+
+void Run::NoteLogStart(std::optional<std::int64_t> first_local) {
+  ComparedWindow& compared = *compared_;
   // Part of the window is not in the log when its first stamp comes after the window's
   // start: the log was trimmed or rotated.
-  const std::optional<StampReading> first = FindLogStart(files);
-  if (first) compared.log_start = first->local;
-  compared.incomplete = !first || (period_.has_compared_window() && first->time > period_.compared_start());
+  const std::optional<std::int64_t> first = first_local ? LocalToCalendar(*first_local) : std::nullopt;
+  if (first) compared.log_start = first_local;
+  compared.incomplete = !first || (period_.has_compared_window() && *first > period_.compared_start());
   if (compared.incomplete) Print(console_, "\n%s\n", IncompleteComparisonText(compared));
-  compared_ = compared;
 }
 
 void Run::OpenDebugFiles() {

@@ -73,9 +73,11 @@ class Run {
   bool ReadMailerLog();
   // Names a file of the log that could not be read, and what was wrong; answers false.
   bool LogFileFailed(const LogFile& file, std::string_view failure);
-  // Starts comparing when a report compares: the compared window, and whether the log
-  // holds all of it (said on the console when not).
-  void StartComparing(const std::vector<LogFile>& files);
+  // Starts comparing when a report compares: the compared window.
+  void StartComparing();
+  // Whether the log holds all of the compared window, by the local time of its first
+  // stamp (none: no line had one); said on the console when it does not.
+  void NoteLogStart(std::optional<std::int64_t> first_local);
   // Creates f1.txt, f2.txt and f3.txt; a file that cannot be created is named and skipped.
   void OpenDebugFiles();
   void CloseDebugFiles();

@@ -434,17 +434,4 @@ LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_si
   return reading;
 }
 
-std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files) {
-  for (const LogFile& file : files) {
-    TextReader reader;
-    file.OpenLines(&reader);
-    std::string_view line;
-    while (reader.ReadLine(LOG_LINE_SIZE - 1, &line)) {
-      // Read as the filter reads it: the pieces of a long line each as a line, cut at a NUL.
-      if (const std::optional<StampReading> stamp = ReadStamp(line.substr(0, line.find('\0')))) return stamp;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace kestrum

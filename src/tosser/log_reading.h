@@ -112,9 +112,4 @@ struct LogReading {
 LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_size, unsigned threads,
                    LogFigures& figures, LineObserver* observer = nullptr);
 
-// The reading of the log's first stamp: of its first line with a stamp that can be read
-// and converted, as the filter reads it, in the files taken in the order given; none
-// when no line has one or the files cannot be read.
-std::optional<StampReading> FindLogStart(const std::vector<LogFile>& files);
-
 }  // namespace kestrum

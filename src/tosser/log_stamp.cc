@@ -105,26 +105,6 @@ unsigned StampFilter::WindowsSlowly(std::string_view line) {
                        static_cast<std::int32_t>(hour), static_cast<std::int32_t>(minute)}));
 }
 
-std::optional<StampReading> ReadStamp(std::string_view line) {
-  StampKey key;
-  int month_index = -1;
-  if (!PlainStampKey(line, &key.day, &month_index, &key.year, &key.hour, &key.minute)) {
-    std::uint32_t day = 0;
-    std::uint32_t year = 0;
-    std::uint32_t hour = 0;
-    std::uint32_t minute = 0;
-    if (!ScannedStampKey(line, &day, &month_index, &year, &hour, &minute)) return std::nullopt;
-    key = StampKey{static_cast<std::int32_t>(day), 0, static_cast<std::int32_t>(year + 100U),
-                   static_cast<std::int32_t>(hour), static_cast<std::int32_t>(minute)};
-  }
-  if (month_index < 0) return std::nullopt;
-  key.month = month_index;
-  const std::int64_t local = LocalOf(key);
-  const std::optional<std::int64_t> t = LocalToCalendar(local);
-  if (!t) return std::nullopt;
-  return StampReading{local, *t};
-}
-
 unsigned StampFilter::WindowsOfStamp(std::int64_t local) {
   last_local_ = local;
   if (!stretch_any_) {

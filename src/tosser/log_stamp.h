@@ -14,17 +14,6 @@
 
 namespace kestrum {
 
-// A log stamp read: its local date and time (CivilSeconds of its fields, from the start of
-// its minute) and the calendar time that stands for.
-struct StampReading {
-  std::int64_t local = 0;
-  std::int64_t time = 0;
-};
-
-// The reading of a line's stamp, read as StampFilter reads it; none when the line has no
-// stamp or it cannot be converted.
-std::optional<StampReading> ReadStamp(std::string_view line);
-
 // The local date and time the line's stamp writes, as a number that grows with it; none
 // for a line that does not begin with a stamp at the fixed places.
 std::optional<std::int64_t> StampOrder(std::string_view line);

@@ -218,14 +218,20 @@ TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
   EXPECT_TRUE(StampFilter(period).Contains("04 Jul 02  00:00:30"));
   EXPECT_FALSE(StampFilter(period).Contains("03 Jul 02  10:00:00"));
 
-  // A stamp read alone: its local time and its calendar time (UT+4 in July).
-  const std::optional<StampReading> stamp = ReadStamp("03 Jul 02  10:00:59 SU.A: sent - 1");
-  ASSERT_TRUE(stamp.has_value());
-  EXPECT_EQ(stamp->local, CivilSeconds(2002, 6, 3, 10, 0, 0));
-  EXPECT_EQ(stamp->time, CivilSeconds(2002, 6, 3, 6, 0, 0));
-  EXPECT_EQ(StampText(stamp->local), "10:00  3/07/02");
-  EXPECT_FALSE(ReadStamp("03 Jux 02  10:00:00").has_value());
-  EXPECT_FALSE(ReadStamp("Tossing").has_value());
+  // The stamps a stretch of lines read: their local times, which stand for calendar times
+  // by the zone (UT+4 in July); lines without a stamp leave none.
+  StampFilter filter(period);
+  filter.StartStretch();
+  filter.Windows("03 Jux 02  10:00:00");
+  filter.Windows("Tossing");
+  EXPECT_FALSE(filter.stretch_first().has_value());
+  filter.Windows("03 Jul 02  10:00:59 SU.A: sent - 1");
+  filter.Windows("Tossing");
+  ASSERT_TRUE(filter.stretch_first().has_value());
+  EXPECT_EQ(*filter.stretch_first(), CivilSeconds(2002, 6, 3, 10, 0, 0));
+  EXPECT_EQ(*filter.stretch_last(), CivilSeconds(2002, 6, 3, 10, 0, 0));
+  EXPECT_EQ(LocalToCalendar(*filter.stretch_first()), CivilSeconds(2002, 6, 3, 6, 0, 0));
+  EXPECT_EQ(StampText(*filter.stretch_first()), "10:00  3/07/02");
 }
 
 TEST(ReportPeriodTest, FilterWhenTodayIsDaylightSavingTime) {
@@ -269,14 +275,17 @@ TEST(ReportPeriodTest, FilterNeedsTheWholeStampAndAnExactMonth) {
   for (const char* outside : {"05 jul 02  12:00:00", "05 JUL 02  12:00:00", "05 Jux 02  12:00:00", "05 Ju 02  12:00:00",
                               "05 July 02  12:00:00", "05 Jul 02  12:00", "05 Jul 02  12 :00:00", "", "\n",
                               "   continued text of a long line\n", "Jul 05 02  12:00:00"}) {
-    EXPECT_FALSE(StampFilter(period).Contains(outside)) << outside;
-    EXPECT_FALSE(ReadStamp(outside).has_value()) << outside;  // no stamp at all
+    StampFilter filter(period);
+    filter.StartStretch();
+    EXPECT_FALSE(filter.Contains(outside)) << outside;
+    EXPECT_FALSE(filter.stretch_first().has_value()) << outside;  // no stamp at all
   }
   // Blanks match any run of white space or none, and numbers skip white space.
   for (const char* inside : {"04Jul02 12:00:00", "4 Jul 2 12: 0: 0\n", "\t04 Jul\t02\n12:00:00", "+04 Jul 02  12:00:00",
                              "04 Jul 02  12:00:00x"}) {
-    EXPECT_TRUE(StampFilter(period).Contains(inside)) << inside;
-    EXPECT_EQ(ReadStamp(inside)->local, CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
+    StampFilter filter(period);
+    EXPECT_TRUE(filter.Contains(inside)) << inside;
+    EXPECT_EQ(filter.stretch_first(), CivilSeconds(2002, 6, 4, 12, 0, 0)) << inside;
   }
 }
 
