@@ -1,5 +1,6 @@
 #include "common/fido_address.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -45,6 +46,37 @@ std::array<std::int32_t, 4> AddressParts(std::string_view address) {
   if (!scan.Integer(&parts[2]) || !scan.Char('.')) return parts;
   scan.Integer(&parts[3]);
   return parts;
+}
+
+std::string LinkSpelling(std::string_view address) {
+  const std::size_t at = address.find('@');
+  const std::string_view parts = address.substr(0, at);
+  const std::string_view domain = at == std::string_view::npos ? std::string_view() : address.substr(at + 1);
+  // Z:N/F and .P: runs of digits between the separators, and nothing else.
+  constexpr char kSeparators[] = {':', '/', '.'};
+  std::size_t i = 0;
+  std::size_t separators = 0;
+  while (i < parts.size()) {
+    const std::size_t start = i;
+    while (i < parts.size() && parts[i] >= '0' && parts[i] <= '9') ++i;
+    if (i == start) return std::string(address);
+    if (i == parts.size()) break;
+    if (separators == 3 || parts[i] != kSeparators[separators]) return std::string(address);
+    ++separators;
+    ++i;
+  }
+  if (i == 0 || parts.back() < '0' || parts.back() > '9' || separators < 2) return std::string(address);
+  std::string spelling(parts);
+  if (separators == 2) spelling += ".0";
+  constexpr std::string_view kFidonet = "fidonet";
+  const bool fidonet = domain.size() == kFidonet.size() &&
+                       std::equal(domain.begin(), domain.end(), kFidonet.begin(),
+                                  [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b; });
+  if (!domain.empty() && !fidonet) {
+    spelling += '@';
+    spelling += domain;
+  }
+  return spelling;
 }
 
 int CompareAddresses(std::string_view a, std::string_view b) {

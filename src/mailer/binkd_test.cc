@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fido_address.h"
 #include "mailer/binkd_line.h"
 #include "mailer/binkd_sessions.h"
 #include "platform/local_time.h"
@@ -126,9 +127,10 @@ class BinkdSessionsTest : public ::testing::Test {
     sessions.Finish(&set);
     return set;
   }
+  // The link binkd names `name`, under the name the reports give it.
   static const SessionRecord* Link(const SessionSet& set, std::string_view name) {
     for (const SessionRecord& link : set.links()) {
-      if (link.name == name) return &link;
+      if (link.name == LinkSpelling(name)) return &link;
     }
     return nullptr;
   }
@@ -202,10 +204,10 @@ TEST_F(BinkdSessionsTest, EverySessionAndCallCountsOnce) {
   }
   const std::string cut(kCutSessionReason);
   EXPECT_EQ(failures, (std::vector<std::string>{
-                          "1:1/2@fidonet|connection closed by foreign host|1|9:0:3",
-                          "1:1/3@fidonet|" + cut + "|1|9:1:0",
-                          "1:1/5@fidonet|Connection refused|1|9:4:0",
-                          "1:1/6@fidonet|" + cut + "|1|9:5:1",
+                          "1:1/2.0|connection closed by foreign host|1|9:0:3",
+                          "1:1/3.0|" + cut + "|1|9:1:0",
+                          "1:1/5.0|Connection refused|1|9:4:0",
+                          "1:1/6.0|" + cut + "|1|9:5:1",
                           "|" + cut + "|1|9:5:0",
                       }));
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/fido_address.h"
 #include "platform/cp866.h"
 
 namespace kestrum {
@@ -58,7 +59,7 @@ void SessionSet::AddFailure(SessionRecord& link, std::string_view reason, std::u
 }
 
 void SessionSet::Count(const SessionOutcome& outcome, std::int64_t local) {
-  SessionRecord& link = Link(outcome.address);
+  SessionRecord& link = Link(LinkSpelling(outcome.address));
   std::uint32_t& counter =
       outcome.outgoing ? (outcome.ok ? link.out_ok : link.out_failed) : (outcome.ok ? link.in_ok : link.in_failed);
   ++counter;

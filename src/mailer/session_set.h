@@ -13,7 +13,7 @@
 namespace kestrum {
 
 struct SessionRecord {
-  std::string name;  // the address as the mailer writes it; empty: no address was given
+  std::string name;  // the address as the reports write a link (LinkSpelling); empty: none given
   std::uint32_t in_ok = 0;
   std::uint32_t in_failed = 0;
   std::uint32_t out_ok = 0;
@@ -52,7 +52,9 @@ struct SessionOutcome {
 
 class SessionSet {
  public:
-  // Counts one session or call that ended at local time `local`.
+  // Counts one session or call that ended at local time `local`, under its link's address
+  // as the tosser's reports write it, so that binkd's 1:2/3@fidonet and 1:2/3.0 are one
+  // link.
   void Count(const SessionOutcome& outcome, std::int64_t local);
 
   // Adds another set's figures, link by link in its order.

@@ -1,6 +1,7 @@
 #include "report/laid_out_table.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kestrum {
 
@@ -37,6 +38,23 @@ void LaidOutTable::AddRow(std::string_view text, double bar_value) {
     }
     cells_.push_back(cell);
   }
+}
+
+LaidOutTable LaidOutTable::WithoutFirstColumn() const {
+  LaidOutTable table(descriptors_.data() + std::min<std::size_t>(1, descriptors_.size()),
+                     descriptors_.data() + descriptors_.size());
+  table.bare_list_ = bare_list_;
+  table.note_ = note_;
+  std::string text;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    text.clear();
+    for (std::size_t column = 1; column < descriptors_.size(); ++column) {
+      text += Cell(row, column);
+      text += '\n';
+    }
+    table.AddRow(text, rows_[row].bar_value);
+  }
+  return table;
 }
 
 }  // namespace kestrum

@@ -40,6 +40,10 @@ class LaidOutTable {
   // NUL ends the text) and its bar value (kNoBar, or >= 0).
   void AddRow(std::string_view text, double bar_value);
 
+  // The same table without its first column, as a table whose rows carry no marks is
+  // drawn when that column would be left empty.
+  LaidOutTable WithoutFirstColumn() const;
+
   bool bare_list() const { return bare_list_; }
   std::size_t column_count() const { return descriptors_.size(); }
   std::uint32_t descriptor(std::size_t column) const { return descriptors_[column]; }

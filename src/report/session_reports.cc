@@ -112,7 +112,10 @@ std::optional<LaidOutTable> LayOutSessionReport(char letter, const SessionSet* s
   if (const auto* layout = FindLayout(kSessionLayouts, letter)) {
     SessionFamily family{set.links()};
     std::stable_sort(family.links.begin(), family.links.end(), SessionFamily::NameBefore);
-    return LayOutReport(*layout, family);
+    LaidOutTable table = LayOutReport(*layout, family);
+    // No link to mark: drawn without the mark column, as the link reports are.
+    if (table.row_count() <= 2) return table.WithoutFirstColumn();
+    return table;
   }
   if (const auto* layout = FindLayout(kFailureLayouts, letter)) {
     FailureFamily family;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fido_address.h"
@@ -117,6 +118,19 @@ TEST(LinkSetTest, AccumulateWrapsRequestsAndInsertAtOrders) {
   EXPECT_EQ(&ordered.InsertAt(again, 3), &ordered[1]);
   EXPECT_EQ(ordered[1].bytes_received, 0.0);
   EXPECT_EQ(ordered.count(), 3u);
+}
+
+TEST(FidoAddressTest, LinkSpellingIsTheTossersForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2:5020/52@fidonet", "2:5020/52.0"},     {"2:5020/52.3@FidoNet", "2:5020/52.3"},
+      {"2:5020/52", "2:5020/52.0"},             {"2:5020/52.0", "2:5020/52.0"},
+      {"21:1/100@fsxnet", "21:1/100.0@fsxnet"}, {"2:5020/52@", "2:5020/52.0"},
+      {"", ""},                                 {"?", "?"},
+      {"2:5020@fidonet", "2:5020@fidonet"},     {"2:5020/@fidonet", "2:5020/@fidonet"},
+      {"2:5020/52.1.2", "2:5020/52.1.2"},       {"2:50x0/52", "2:50x0/52"},
+      {"2:5020/52.@fidonet", "2:5020/52.@fidonet"},
+  };
+  for (const auto& [address, spelling] : cases) EXPECT_EQ(LinkSpelling(address), spelling) << address;
 }
 
 TEST(FidoAddressTest, NumericPartByPartOrder) {

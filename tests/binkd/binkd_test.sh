@@ -150,19 +150,19 @@ row() { grep -F "|$1" <<< "$report" | head -1; }
 # The figures of each link: the cell between its address and the speed.
 figures() { row "$1" | cut -d'|' -f2-9 | tr -d ' '; }
 check "A to B and B to A: one OK each way, one cut, 11.7 kb in, 12.1 kb out" \
-  test "$(figures ' |2:5020/2@fidonet')" = "|2:5020/2@fidonet|1|0|1|1|11.7|12.1"
+  test "$(figures ' |2:5020/2.0')" = "|2:5020/2.0|1|0|1|1|11.7|12.1"
 check "the wrong password: one failed incoming session, the link marked" \
-  test "$(figures '!|2:5020/4@fidonet')" = "!|2:5020/4@fidonet|0|1|0|0|0.0|0.0"
+  test "$(figures '!|2:5020/4.0')" = "!|2:5020/4.0|0|1|0|0|0.0|0.0"
 check "the port where nothing listens: one failed call, the link marked" \
-  test "$(figures '!|2:5020/3@fidonet')" = "!|2:5020/3@fidonet|0|0|0|1|0.0|0.0"
+  test "$(figures '!|2:5020/3.0')" = "!|2:5020/3.0|0|0|0|1|0.0|0.0"
 check "the total of three links" \
   test "$(figures ' |Всего по 3 линкам:')" = "|Всегопо3линкам:|1|1|1|2|11.7|12.1"
 
 # Report b, without the times of the failures.
 reasons=$(grep -F '|2:5020/' <<< "$report" | grep -E '\| *[0-9]+\|[0-9/]+ [0-9:]+ *\|$' | cut -d'|' -f2-4 | tr -d ' ')
-expected_reasons="2:5020/2@fidonet|сеансоборван|1
-2:5020/3@fidonet|Connectionrefused|1
-2:5020/4@fidonet|incorrectpassword|1"
+expected_reasons="2:5020/2.0|сеансоборван|1
+2:5020/3.0|Connectionrefused|1
+2:5020/4.0|incorrectpassword|1"
 check "b: a cut session, a refused call and a wrong password" test "$reasons" = "$expected_reasons"
 check "b: three failures in all" grep -qE '\|Всего неудачных: *\| *\| *3\|' <<< "$report"
 today=$(date +%d/%m/%y)
@@ -174,7 +174,7 @@ if [ -x "$logstat" ]; then
   perl "$logstat" < "$log" > "$top/logstat.txt"
   stat_row=$(grep '^2:5020/2 ' "$top/logstat.txt")
   read -r _ in_ok in_fail out_ok out_fail kb_sent kb_recv _ _ cps <<< "$stat_row"
-  ours=$(row ' |2:5020/2@fidonet' | tr -d ' ')
+  ours=$(row ' |2:5020/2.0' | tr -d ' ')
   IFS='|' read -r _ _ _ our_in_ok our_in_fail our_out_ok our_out_fail our_recv our_sent our_cps _ <<< "$ours"
   check "binkdlogstat: the same sessions that ended, in and out" \
     test "$in_ok/$in_fail/$out_ok/$out_fail" = "$our_in_ok/$our_in_fail/$our_out_ok/$((our_out_fail - 1))"
