@@ -84,8 +84,11 @@ check "the packets wait in the inbound, no folder of the poster's left" \
 toss
 check "crashmail tosses both packets into the area" [ "$(count)" -eq 2 ]
 mapfile -t got < <(messages)
-check "the first message carries areas.rep" [ "$(subject "${got[0]}")" = "Echomail statistics areas.rep" ]
-check "the second message carries links.rep" [ "$(subject "${got[1]}")" = "Echomail statistics links.rep" ]
+yesterday=$(date -d yesterday +%d/%m/%y)
+check "the first message carries areas.rep and its day" \
+  [ "$(subject "${got[0]}")" = "Echomail statistics areas.rep $yesterday" ]
+check "the second message carries links.rep and its day" \
+  [ "$(subject "${got[1]}")" = "Echomail statistics links.rep $yesterday" ]
 check "from-name and to-name are in the header" \
   [ "$(field "${got[0]}" 0 36)" = Kestrum -a "$(field "${got[0]}" 36 36)" = All ]
 # The double line of the boxes, and "Живые" of a title, in CP866.
@@ -249,7 +252,7 @@ run_post -s "$conf" -d "$node/inbound" -p "$node/poster"
 check "a poster failing on the second message: exit 3, nothing posted" \
   eval '[ "$status" -eq 3 ] && no_packets && [ "$(wc -l < "$POSTER_LOG")" -eq 2 ]'
 check "the poster gets the header in its environment" \
-  grep -qx 'KESTRUM.STAT|Echomail statistics areas.rep|2:5020/999' "$POSTER_LOG"
+  grep -qx "KESTRUM.STAT|Echomail statistics areas.rep $yesterday|2:5020/999" "$POSTER_LOG"
 unset POSTER_FAILS
 : > "$POSTER_LOG"
 printf 'not ours\n' > "$node/inbound/00000000.pkt"
@@ -260,5 +263,27 @@ check "a packet already in the inbound is not replaced" \
 with_chrs() { printf '\001CHRS: CP866 2\r'; as_text "$1"; }
 check "the posted texts reach the inbound under free names, in order" \
   eval 'cmp -s "$node/inbound/00000001.pkt" <(with_chrs "$node/work/areas.rep") && cmp -s "$node/inbound/00000002.pkt" <(with_chrs "$node/work/links.rep")'
+
+# {period}: the dates of the report's period header, a window that ends at midnight
+# without the day it ends on.
+day() { date -d "$1" +%d/%m/%y; }
+subjects_right=1
+while IFS='|' read -r period expected; do
+  sed -i "s|^Period .*|Period $period|" "$node/work/Kestrum.Cfg"
+  : > "$POSTER_LOG"
+  run_post -s "$conf" -d "$node/inbound" -p "$node/poster" -S 'Статистика эх {period}' areas.rep
+  got_subject=$(cut -d'|' -f2 "$POSTER_LOG" | iconv -f CP866 -t UTF-8)
+  if [ "$status" -ne 0 ] || [ "$got_subject" != "Статистика эх $expected" ]; then
+    echo "Period $period: status $status, subject \"$got_subject\""
+    subjects_right=0
+  fi
+done <<EOF
+1,00:00 0,00:00|$(day yesterday)
+7,00:00 0,00:00|$(day '7 days ago')-$(day yesterday)
+1,06:00 0,06:00|$(day yesterday)-$(day today)
+1,10:00 0,10:00|$(day yesterday)-$(day today)
+2,00:00 1,12:00|$(day '2 days ago')-$(day yesterday)
+EOF
+check "{period} in a subject is the period's dates as its header shows them" [ "$subjects_right" -eq 1 ]
 
 finish_checks
