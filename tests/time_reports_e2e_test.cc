@@ -1,6 +1,7 @@
 // End-to-end tests of the reports of days (C) and hours (H): whole tables across Berlin's
-// clock changes, the days a window of any length shows, and on random logs the one rule
-// that holds whatever a log holds: both total rows equal the total row of report A.
+// clock changes, the days a window of any length shows, and on random logs the rules that
+// hold whatever a log holds: both total rows equal the total row of report A, and a
+// month of daily runs adds up to the run over the month, the tosser's and binkd's alike.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -287,56 +288,122 @@ TEST_F(TimeReportsTest, OnRandomLogsTheTotalsOfDaysAndHoursAreThoseOfTheLiveArea
 // Daily runs add up to the one run over all their days: a line stamped in the minute
 // where one day's window ends and the next one's starts counts in the next day only,
 // across the night the clocks go back as on any other.
-TEST_F(TimeReportsTest, DailyRunsAddUpToTheRunOverAllTheirDays) {
+TEST_F(TimeReportsTest, AMonthOfDailyRunsAddsUpToTheRunOverTheMonth) {
+  // October 2026 in Berlin: 31 days, the clocks set back on the 25th. Both logs put most
+  // of their lines at minute boundaries, many in the first and last minute of a day, and
+  // binkd's sessions run across them. Each night's run reads the logs as they stood at
+  // its noon; the sums of its A, L and B totals equal the one run's over the month.
   std::mt19937 random(32);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  std::string log;
-  for (const int day : {23, 24, 25, 26, 27}) {
-    for (int i = 0; i < 60; ++i) {
-      // Most lines in the first and the last minutes of a day, the others anywhere.
-      const int choice = pick(3);
-      const int hour = choice == 0 ? 0 : choice == 1 ? 23 : pick(24);
-      const int minute = choice == 0 ? 0 : choice == 1 ? 59 : pick(60);
-      char stamp[32];
-      std::snprintf(stamp, sizeof stamp, "%02d Oct 26  %02d:%02d:%02d ", day, hour, minute, pick(60));
-      log += stamp + (pick(2) == 0 ? "SU.A: toss - " + std::to_string(1 + pick(9)) + " (100 bytes)\n"
-                                   : std::string("Real message from 2:5020/") + std::to_string(pick(3)) + "\n");
+  // Wall-clock seconds from 1 October 00:00, and back to "DD Mon" and "HH:MM:SS".
+  const auto day_of = [](int wall) { return wall / 86400 + 1; };
+  const auto stamp = [&](int wall, bool with_year) {
+    const int day = day_of(wall);
+    char text[40];
+    std::snprintf(text, sizeof text, with_year ? "%02d %s 26  %02d:%02d:%02d" : "%02d %s %02d:%02d:%02d",
+                  day > 31 ? day - 31 : day, day > 31 ? "Nov" : "Oct", wall / 3600 % 24, wall / 60 % 60, wall % 60);
+    return std::string(text);
+  };
+  std::vector<std::pair<int, std::string>> tosser;
+  std::vector<std::pair<int, std::string>> binkd;
+  int session = 100;
+  for (int day = 1; day <= 31; ++day) {
+    for (int i = 0; i < 24; ++i) {
+      const int choice = pick(4);
+      const int hour = choice == 0 ? 0 : choice == 1 ? 23 : choice == 2 ? 2 : pick(24);
+      const int minute = choice <= 1 ? 59 * choice : pick(60);
+      const int second = pick(3) == 0 ? pick(60) : 59 * pick(2);
+      const int wall = ((day - 1) * 24 + hour) * 3600 + minute * 60 + second;
+      if (hour == 11 && minute >= 58) continue;  // no session open across a run
+      const std::string link = "2:5020/" + std::to_string(pick(3));
+      switch (pick(4)) {
+        case 0:
+          tosser.emplace_back(wall, "SU.A: toss - " + std::to_string(1 + pick(9)) + " (100 bytes)");
+          break;
+        case 1:
+          tosser.emplace_back(wall, "Real message from " + link + ".0");
+          break;
+        case 2: {
+          const std::string id = " [" + std::to_string(++session) + "] ";
+          const int end = wall + pick(90);
+          binkd.emplace_back(wall, "+ " + stamp(wall, false) + id + "call to " + link + "@fidonet");
+          binkd.emplace_back(end, "+ " + stamp(end, false) + id + "done (to " + link + "@fidonet, " +
+                                      (pick(2) == 0 ? "OK" : "failed") + ", S/R: 0/0 (0/0 bytes))");
+          break;
+        }
+        default: {
+          const std::string id = " [" + std::to_string(++session) + "] ";
+          binkd.emplace_back(wall, "+ " + stamp(wall, false) + id + "incoming session with 127.0.0.1");
+          binkd.emplace_back(wall + 1, "+ " + stamp(wall + 1, false) + id + "addr: " + link + "@fidonet");
+          binkd.emplace_back(wall + 1, "+ " + stamp(wall + 1, false) + id + "done (from " + link +
+                                           "@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+        }
+      }
     }
   }
-  // The lines in time order, as a log holds them.
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < log.size();) {
-    const std::size_t end = log.find('\n', at) + 1;
-    lines.push_back(log.substr(at, end - at));
-    at = end;
+  for (auto* lines : {&tosser, &binkd}) {
+    std::stable_sort(lines->begin(), lines->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const std::string& a, const std::string& b) { return a.compare(0, 19, b, 0, 19) < 0; });
-  std::string sorted;
-  for (const std::string& line : lines) sorted += line;
+  // The logs as they stood at noon of the given day of October (32: 1 November).
+  const auto logs_until = [&](int day) {
+    const int noon = (day - 1) * 86400 + 12 * 3600;
+    std::string tosser_log;
+    for (const auto& [wall, text] : tosser) {
+      if (wall < noon) tosser_log += stamp(wall, true) + " " + text + "\n";
+    }
+    std::string binkd_log;
+    for (const auto& [wall, line] : binkd) {
+      if (wall < noon) binkd_log += line + "\n";
+    }
+    WriteText("tosser.log", tosser_log);
+    WriteText("binkd.log", binkd_log);
+  };
 
-  const auto totals = [&](const char* period, const char* now) {
-    Configure(period, "AL", sorted);
+  struct Totals {
+    long imported = 0, requests = 0, in_ok = 0, out_ok = 0, out_failed = 0;
+    bool operator==(const Totals&) const = default;
+  };
+  const auto totals = [&](const char* period, int day, const char* letters) {
+    Configure(period, letters, "", "Binkd.Log binkd.log\n");
+    logs_until(day);
+    char now[24];
+    std::snprintf(now, sizeof now, "2026-%s-%02d 12:00:00", day > 31 ? "11" : "10", day > 31 ? day - 31 : day);
     const RunResult run = Run({"-c", "k.cfg"}, now, "Europe/Berlin");
     EXPECT_EQ(run.status, 0) << run.out;
     const std::string report = ReadRaw("r.rep");
     const std::vector<std::string> areas = CellsOf(report, "эхам:");
     const std::vector<std::string> links = CellsOf(report, "линкам:");
+    const std::size_t sessions_at = report.find(Cp866("Сеансы связи:"));
+    const std::vector<std::string> sessions =
+        sessions_at == std::string::npos ? std::vector<std::string>() : CellsOf(report.substr(sessions_at), "линкам:");
     EXPECT_EQ(areas.size(), 6U) << report;
     EXPECT_EQ(links.size(), 4U) << report;
-    return std::pair{areas.size() == 6 ? std::stol(areas[2]) : 0L, links.size() == 4 ? std::stol(links[3]) : 0L};
+    EXPECT_EQ(sessions.size(), 9U) << report;  // the mark, the title, seven figures
+    Totals figures;
+    if (areas.size() == 6 && links.size() == 4 && sessions.size() == 9) {
+      figures = {std::stol(areas[2]), std::stol(links[3]), std::stol(sessions[2]), std::stol(sessions[4]),
+                 std::stol(sessions[5])};
+    }
+    return std::pair{figures, report};
   };
-  long imported = 0;
-  long requests = 0;
-  for (const char* now : {"2026-10-25 12:00:00", "2026-10-26 12:00:00", "2026-10-27 12:00:00"}) {
-    const auto [day_imported, day_requests] = totals("1,00:00 0,00:00", now);
-    EXPECT_GT(day_imported, 0) << now;
-    imported += day_imported;
-    requests += day_requests;
+  Totals days;
+  for (int day = 2; day <= 32; ++day) {
+    const Totals one = totals("1,00:00 0,00:00", day, "ALB").first;
+    days = {days.imported + one.imported, days.requests + one.requests, days.in_ok + one.in_ok,
+            days.out_ok + one.out_ok, days.out_failed + one.out_failed};
   }
-  const auto [all_imported, all_requests] = totals("3,00:00 0,00:00", "2026-10-27 12:00:00");
-  EXPECT_EQ(imported, all_imported);
-  EXPECT_EQ(requests, all_requests);
+  const auto [month, report] = totals("31,00:00 0,00:00", 32, "ALBC");
+  EXPECT_GT(month.imported, 0);
+  EXPECT_GT(month.requests, 0);
+  EXPECT_GT(month.in_ok + month.out_ok + month.out_failed, 0);
+  EXPECT_EQ(days.imported, month.imported);
+  EXPECT_EQ(days.requests, month.requests);
+  EXPECT_EQ(days.in_ok, month.in_ok);
+  EXPECT_EQ(days.out_ok, month.out_ok);
+  EXPECT_EQ(days.out_failed, month.out_failed);
+  // The month's C: one row for each of its 31 days, none for 1 November.
+  EXPECT_EQ(CellsOf(report, "Всего дней").at(0), Cp866("Всего дней: 31"));
+  EXPECT_EQ(report.find(" 01/11/26"), std::string::npos) << report;
 }
 
 }  // namespace
