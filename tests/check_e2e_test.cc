@@ -366,7 +366,8 @@ TEST_F(CheckTest, CountsWhatTheRunCountsOnRandomLogs) {
     WriteRaw("tosser.log.1", tosser.substr(third, two_thirds - third));
     WriteRaw("tosser.log", tosser.substr(two_thirds));
 
-    // binkd's sessions, from 30 December to 2 January; the rotation comes while one is open.
+    // binkd's sessions, from 30 December to 2 January: ended OK or failed, ended without an
+    // address (busy), or killed with no end line; the rotation comes while one is open.
     std::string binkd;
     std::string rotated;
     int id = 100;
@@ -384,8 +385,17 @@ TEST_F(CheckTest, CountsWhatTheRunCountsOnRandomLogs) {
         rotated = binkd;  // the session just begun ends in the next file
         binkd.clear();
       }
-      binkd += pick(3) == 0 ? "+ " + end + "done (to " + address + ", failed, S/R: 0/0 (0/0 bytes))\n"
-                            : "+ " + end + "done (to " + address + ", OK, S/R: 1/1 (100/200 bytes))\n";
+      switch (pick(5)) {
+        case 0: binkd += "+ " + end + "done (to " + address + ", failed, S/R: 0/0 (0/0 bytes))\n"; break;
+        case 1:  // a busy address: the session ends without one
+          binkd += "? " + end + "Secure AKA " + address + " busy, drop the session\n";
+          binkd += "+ " + end + "done (?, failed, S/R: 0/0 (0/0 bytes))\n";
+          break;
+        case 2:  // killed while sending: no end line, cut when the id comes again or at the end
+          binkd += "+ " + end + "sending /out/big.bin as big.bin (400000000)\n";
+          break;
+        default: binkd += "+ " + end + "done (to " + address + ", OK, S/R: 1/1 (100/200 bytes))\n";
+      }
     }
     WriteRaw("binkd.log.1", rotated);
     WriteRaw("binkd.log", binkd);

@@ -112,14 +112,18 @@ bool ParseFileFigures(std::string_view text, BinkdEvent* event) {
   return true;
 }
 
+// What follows "done (". binkd writes "?" without "to " or "from " for a session that
+// confirmed no remote address.
 bool ParseDone(Cursor c, BinkdEvent* event) {
   if (c.Literal("to ")) {
     event->outgoing = true;
   } else if (!c.Literal("from ")) {
-    return false;
+    event->anonymous = true;
+    if (!c.Literal("?")) return false;
+    event->address = "?";
   }
   std::uint64_t files_sent = 0, files_received = 0, bytes_sent = 0, bytes_received = 0;
-  if (!c.Address(&event->address) || !c.Literal(", ")) return false;
+  if ((!event->anonymous && !c.Address(&event->address)) || !c.Literal(", ")) return false;
   if (c.Literal("OK")) {
     event->ok = true;
   } else if (!c.Literal("failed")) {
@@ -213,7 +217,7 @@ BinkdEvent ParseBinkdEvent(std::string_view text) {
       break;
     case 'c': kind = ParseCall(c, &event); break;
     case 'd':
-      if (c.Literal("done (") && ParseDone(c, &event)) kind = BinkdEvent::kDone;
+      if (c.Literal("done (")) kind = ParseDone(c, &event) ? BinkdEvent::kDone : BinkdEvent::kUnreadDone;
       break;
     case 'i':
       if (c.Literal("incoming session with ")) kind = BinkdEvent::kIncoming;

@@ -62,7 +62,8 @@ struct BinkdEvent {
     kConnectFailed,  // "connection to ADDR failed: REASON", "unable to connect: REASON"
     kReceived,       // "rcvd: NAME (BYTES, CPS CPS, ADDR)"
     kSent,           // "sent: PATH (BYTES, CPS CPS, ADDR)"
-    kDone,           // "done (to|from ADDR, OK|failed, S/R: FS/FR (BS/BR bytes))"
+    kDone,           // "done (to|from ADDR, OK|failed, S/R: FS/FR (BS/BR bytes))", or "done (?, …)"
+    kUnreadDone,     // "done (" and what is not read as the rest of that form
   };
   Kind kind = kOther;
   std::string_view address;                          // kCall, kAddress, kConnectFailed (may be empty), kDone
@@ -70,6 +71,7 @@ struct BinkdEvent {
   double bytes = 0;                                  // kReceived, kSent: the file's size
   double cps = 0;                                    // kReceived, kSent: its speed
   bool outgoing = false;                             // kDone
+  bool anonymous = false;                            // kDone: "done (?, …)", no address and no direction
   bool ok = false;                                   // kDone
   std::uint32_t files_sent = 0, files_received = 0;  // kDone
   double bytes_sent = 0, bytes_received = 0;         // kDone

@@ -102,7 +102,9 @@ SessionOutcome EndOutcome(const BinkdEvent& event, const std::string_view open_a
   outcome.bytes_received = event.bytes_received;
   outcome.bytes_sent = event.bytes_sent;
   if (open != nullptr) {
-    outcome.reason = open->reason;
+    // A session that ends without an address was dropped by the last error it met (an
+    // address busy in another session, a connection closed before any).
+    outcome.reason = event.anonymous ? open->last_reason : open->reason;
     outcome.file_bytes = open->file_bytes;
     outcome.file_seconds = open->file_seconds;
   }
@@ -156,15 +158,27 @@ void BinkdSessions::Apply(const BinkdNote& note) {
         if (event.cps > 0.0) open->file_seconds += event.bytes / event.cps;
       }
       break;
-    case BinkdEvent::kConnectFailed:
     case BinkdEvent::kDone:
+      // "done (?, …)" names no direction: the session's start line told it.
+      if (event.anonymous) event.outgoing = open != nullptr && open->outgoing;
+      [[fallthrough]];
+    case BinkdEvent::kConnectFailed:
       Count(EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open), note.stamp,
             note.turns);
       if (open != nullptr) Erase(id);
       break;
+    case BinkdEvent::kUnreadDone:
+      // An end line not of the form read still ends its session: failed, as its errors
+      // say. Without a session open it tells nothing to count.
+      if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason);
+      break;
     case BinkdEvent::kOther:
-      // The first error of a session is why it failed.
-      if (open != nullptr && open->reason.empty()) open->reason = event.reason;
+      // The first error of a session is why it failed; the last, why one without an
+      // address ended.
+      if (open != nullptr) {
+        if (open->reason.empty()) open->reason = event.reason;
+        open->last_reason = event.reason;
+      }
       break;
   }
 }

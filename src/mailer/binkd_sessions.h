@@ -118,7 +118,8 @@ class BinkdSessions {
 
   // What an open session has gathered before its end.
   struct SessionSoFar {
-    std::string reason;  // the first error's
+    std::string reason;       // the first error's
+    std::string last_reason;  // the last error's
     double file_bytes = 0.0;
     double file_seconds = 0.0;
   };

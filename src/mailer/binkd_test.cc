@@ -81,9 +81,12 @@ TEST(BinkdLineTest, EventsOfRealLines) {
       {"sent: /a b (c).bin (12345, 2469.5 CPS, 2:5020/2@fidonet)", K::kSent, "2:5020/2@fidonet"},
       {"done (to 2:5020/2@fidonet, OK, S/R: 1/2 (12345/5000 bytes))", K::kDone, "2:5020/2@fidonet"},
       {"done (from 2:5020/1@fidonet, failed, S/R: 0/0 (0/0 bytes))", K::kDone, "2:5020/1@fidonet"},
-      {"done (to 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes)", K::kOther, ""},
-      {"done (to 2:5020/2@fidonet, maybe, S/R: 1/1 (12345/5000 bytes))", K::kOther, ""},
-      {"done (via 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes))", K::kOther, ""},
+      {"done (?, failed, S/R: 0/0 (0/0 bytes))", K::kDone, "?"},
+      {"done (to 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes)", K::kUnreadDone, ""},
+      {"done (to 2:5020/2@fidonet, maybe, S/R: 1/1 (12345/5000 bytes))", K::kUnreadDone, ""},
+      {"done (via 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes))", K::kUnreadDone, ""},
+      {"done (?", K::kUnreadDone, ""},
+      {"done(to 2:5020/2@fidonet, OK, S/R: 1/1 (12345/5000 bytes))", K::kOther, ""},
       {"rcvd: x (5000, CPS, 2:5020/2@fidonet)", K::kOther, ""},
       {"call to " + std::string(41, '1'), K::kOther, ""},
       {"call to ", K::kOther, ""},
@@ -93,12 +96,14 @@ TEST(BinkdLineTest, EventsOfRealLines) {
   for (const Case& c : cases) {
     const BinkdEvent event = ParseBinkdEvent(c.text);
     EXPECT_EQ(event.kind, c.kind) << c.text;
-    if (event.kind != K::kOther && event.kind != K::kIncoming) {
+    if (event.kind != K::kOther && event.kind != K::kIncoming && event.kind != K::kUnreadDone) {
       EXPECT_EQ(event.address, c.address) << c.text;
     }
   }
   const BinkdEvent done = ParseBinkdEvent(cases[7].text);
-  EXPECT_TRUE(done.outgoing && done.ok);
+  EXPECT_TRUE(done.outgoing && done.ok && !done.anonymous);
+  const BinkdEvent anonymous = ParseBinkdEvent(cases[9].text);
+  EXPECT_TRUE(anonymous.anonymous && !anonymous.ok);
   EXPECT_EQ(done.files_sent, 1U);
   EXPECT_EQ(done.files_received, 2U);
   EXPECT_EQ(done.bytes_sent, 12345.0);
@@ -212,6 +217,53 @@ TEST_F(BinkdSessionsTest, EverySessionAndCallCountsOnce) {
                       }));
 }
 
+
+TEST_F(BinkdSessionsTest, ASessionEndsAtItsDoneLineWithOrWithoutAnAddress) {
+  // binkd writes "done (?, …)" for a session with no confirmed address: a secure AKA
+  // busy in another session, a bare connection closed before any address. Such a
+  // session ends there, for the link its addr: lines named (or none), dropped by its
+  // last error; the direction is its start line's. An end line of another form still
+  // ends its session.
+  const SessionSet set = Read("2026-12-13 16:00", "1,00:00 0,24:00",
+                              {
+                                  "+ 13 Dec 14:37:14 [2011] incoming session with 127.0.0.1",
+                                  "+ 13 Dec 14:37:14 [2011] addr: 2:5020/2@fidonet (n/a or busy)",
+                                  "? 13 Dec 14:37:14 [2011] Secure AKA 2:5020/2@fidonet busy, drop the session",
+                                  "+ 13 Dec 14:37:14 [2011] done (?, failed, S/R: 0/0 (0/0 bytes))",
+                                  "+ 13 Dec 14:38:00 [2012] incoming session with 127.0.0.1",
+                                  "? 13 Dec 14:38:01 [2012] first error: not why",
+                                  "? 13 Dec 14:38:01 [2012] recv: connection closed by foreign host",
+                                  "+ 13 Dec 14:38:01 [2012] done (?, failed, S/R: 0/0 (0/0 bytes))",
+                                  "+ 13 Dec 14:39:00 [2013] call to 2:5020/3@fidonet",
+                                  "? 13 Dec 14:39:01 [2013] recv: connection closed by foreign host",
+                                  "+ 13 Dec 14:39:01 [2013] done (?, failed, S/R: 0/0 (0/0 bytes))",
+                                  "+ 13 Dec 14:40:00 [2014] call to 2:5020/4@fidonet",
+                                  "? 13 Dec 14:40:01 [2014] sock: something broke",
+                                  "+ 13 Dec 14:40:02 [2014] done (to 2:5020/4@fidonet, failed, S/R: 0/0 (0/0 bytes)",
+                                  // The same ids again much later: no session is left open
+                                  // to be cut by them.
+                                  "+ 13 Dec 15:00:00 [2011] incoming session with 127.0.0.1",
+                                  "+ 13 Dec 15:00:00 [2012] incoming session with 127.0.0.1",
+                                  "+ 13 Dec 15:00:00 [2013] call to 2:5020/3@fidonet",
+                                  "+ 13 Dec 15:00:00 [2014] call to 2:5020/4@fidonet",
+                              });
+  EXPECT_EQ(Counts(set, "2:5020/2@fidonet"), "0 1 0 0");
+  EXPECT_EQ(Counts(set, "2:5020/3@fidonet"), "0 0 0 2");  // the done line's, then the later call cut at the end
+  EXPECT_EQ(Counts(set, "2:5020/4@fidonet"), "0 0 0 2");
+  EXPECT_EQ(Counts(set, ""), "0 3 0 0");  // the bare connection, and the two left open at the end
+  std::vector<std::string> failures;
+  for (const FailureRecord& f : set.failures()) failures.push_back(f.name + "|" + f.reason + "|" + std::to_string(f.count));
+  const std::string cut(kCutSessionReason);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "2:5020/2.0|Secure AKA 2:5020/2@fidonet busy, drop t|1",
+                          "|connection closed by foreign host|1",
+                          "2:5020/3.0|connection closed by foreign host|1",
+                          "2:5020/4.0|something broke|1",
+                          "|" + cut + "|2",
+                          "2:5020/3.0|" + cut + "|1",
+                          "2:5020/4.0|" + cut + "|1",
+                      }));
+}
 TEST_F(BinkdSessionsTest, OpenSessionsAreBounded) {
   std::vector<std::string> lines;
   const std::size_t calls = BinkdSessions::kMaxOpen + 100;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end test of reports B and b with Debian's binkd: three binkd nodes on loopback
+# End-to-end test of reports B and b with Debian's binkd: four binkd nodes on loopback
 # ports chosen here (127.0.0.1 only) make sessions both ways with files of known sizes, a
-# session with a wrong password, a call to a port where nothing listens and a session
-# cut by killing one side. Kestrum then reports node A's log exactly, and agrees with
+# session with a wrong password, a call to a port where nothing listens, a session that
+# presents an address busy in another one and a session cut by killing one side. Kestrum then reports node A's log exactly, and agrees with
 # binkdlogstat wherever both count the same thing.
 #   tests/binkd/binkd_test.sh [BUILD-DIR]      (default build/release, holding kestrum)
 set -u
@@ -45,11 +45,12 @@ free_port() {
   echo "no free port"
   exit 1
 }
-port_a='' port_b='' port_c='' port_d=''
+port_a='' port_b='' port_c='' port_d='' port_e=''
 free_port port_a
 free_port port_b
 free_port port_c
 free_port port_d
+free_port port_e
 
 # node NAME NODE-NUMBER PORT, then its node lines: a binkd node 2:5020/N in $top/NAME.
 node() {
@@ -74,6 +75,7 @@ EOF
 node a 1 "$port_a"
 node b 2 "$port_b"
 node d 4 "$port_d"
+node e 2 "$port_e"  # presents B's address, with B's password
 cat >> "$top/a/binkd.conf" <<EOF
 node 2:5020/2@fidonet 127.0.0.1:$port_b secret
 node 2:5020/3@fidonet 127.0.0.1:$port_c -
@@ -81,6 +83,7 @@ node 2:5020/4@fidonet 127.0.0.1:$port_d right
 EOF
 echo "node 2:5020/1@fidonet 127.0.0.1:$port_a secret" >> "$top/b/binkd.conf"
 echo "node 2:5020/1@fidonet 127.0.0.1:$port_a wrong" >> "$top/d/binkd.conf"
+echo "node 2:5020/1@fidonet 127.0.0.1:$port_a secret" >> "$top/e/binkd.conf"
 
 # send FROM TO-NET-NODE-HEX FILE SIZE: queues a file of SIZE random bytes.
 send() {
@@ -125,6 +128,10 @@ send a 139c0002 big.bin 400000000
 caller=$!
 pids+=("$caller")
 wait_for "$top/a/binkd.log" "sending .*big.bin" || echo "the large file was not sent"
+# While A is in session with 2:5020/2, E calls A presenting that address: A finds the
+# address busy and drops the session, which ends "done (?, failed, ...)".
+poll e 2:5020/1
+wait_for "$top/a/binkd.log" "done (?, failed" || echo "A saw no session with a busy address"
 session=$(grep 'call to 2:5020/2' "$top/a/binkd.log" | tail -1 | sed 's/.*\[\([0-9]*\)\].*/\1/')
 kill -9 "$caller" 2>/dev/null
 wait "$caller" 2>/dev/null
@@ -149,27 +156,32 @@ row() { grep -F "|$1" <<< "$report" | head -1; }
 
 # The figures of each link: the cell between its address and the speed.
 figures() { row "$1" | cut -d'|' -f2-9 | tr -d ' '; }
-check "A to B and B to A: one OK each way, one cut, 11.7 kb in, 12.1 kb out" \
-  test "$(figures ' |2:5020/2.0')" = "|2:5020/2.0|1|0|1|1|11.7|12.1"
+check "A to B and B to A: one OK each way, one cut, one busy, 11.7 kb in, 12.1 kb out" \
+  test "$(figures ' |2:5020/2.0')" = "|2:5020/2.0|1|1|1|1|11.7|12.1"
 check "the wrong password: one failed incoming session, the link marked" \
   test "$(figures '!|2:5020/4.0')" = "!|2:5020/4.0|0|1|0|0|0.0|0.0"
 check "the port where nothing listens: one failed call, the link marked" \
   test "$(figures '!|2:5020/3.0')" = "!|2:5020/3.0|0|0|0|1|0.0|0.0"
 check "the total of three links" \
-  test "$(figures ' |Всего по 3 линкам:')" = "|Всегопо3линкам:|1|1|1|2|11.7|12.1"
+  test "$(figures ' |Всего по 3 линкам:')" = "|Всегопо3линкам:|1|2|1|2|11.7|12.1"
 
 # Report b, without the times of the failures.
 reasons=$(grep -F '|2:5020/' <<< "$report" | grep -E '\| *[0-9]+\|[0-9/]+ [0-9:]+ *\|$' | cut -d'|' -f2-4 | tr -d ' ')
-expected_reasons="2:5020/2.0|сеансоборван|1
+expected_reasons="2:5020/2.0|SecureAKA2:5020/2@fidonetbusy,dropt|1
+2:5020/2.0|сеансоборван|1
 2:5020/3.0|Connectionrefused|1
 2:5020/4.0|incorrectpassword|1"
-check "b: a cut session, a refused call and a wrong password" test "$reasons" = "$expected_reasons"
-check "b: three failures in all" grep -qE '\|Всего неудачных: *\| *\| *3\|' <<< "$report"
+check "b: a busy address, a cut session, a refused call and a wrong password" test "$reasons" = "$expected_reasons"
+check "b: four failures in all" grep -qE '\|Всего неудачных: *\| *\| *4\|' <<< "$report"
+# kestrum -t reads the log through the run's reader: the same six sessions and calls.
+checked=$(cd "$top" && "$build/kestrum" -t -c kestrum.cfg | iconv -f CP866 -t UTF-8)
+check "-t counts the sessions and calls that B counts" grep -q 'сеансов и звонков в периоде 6$' <<< "$checked"
 today=$(date +%d/%m/%y)
 check "b: the last failure's date is today's" grep -qF "|$today " <<< "$report"
 
-# binkdlogstat counts the sessions that reached their end line; it leaves out the calls
-# that never connected and the sessions cut short, which b lists.
+# binkdlogstat counts the sessions that reached their end line with an address; it leaves
+# out the calls that never connected, the sessions cut short and the session that ended
+# without an address (the busy one), which b lists.
 if [ -x "$logstat" ]; then
   perl "$logstat" < "$log" > "$top/logstat.txt"
   stat_row=$(grep '^2:5020/2 ' "$top/logstat.txt")
@@ -177,7 +189,7 @@ if [ -x "$logstat" ]; then
   ours=$(row ' |2:5020/2.0' | tr -d ' ')
   IFS='|' read -r _ _ _ our_in_ok our_in_fail our_out_ok our_out_fail our_recv our_sent our_cps _ <<< "$ours"
   check "binkdlogstat: the same sessions that ended, in and out" \
-    test "$in_ok/$in_fail/$out_ok/$out_fail" = "$our_in_ok/$our_in_fail/$our_out_ok/$((our_out_fail - 1))"
+    test "$in_ok/$in_fail/$out_ok/$out_fail" = "$our_in_ok/$((our_in_fail - 1))/$our_out_ok/$((our_out_fail - 1))"
   check "binkdlogstat: the same kilobytes" test "$kb_sent/$kb_recv" = "${our_sent%.*}/${our_recv%.*}"
   check "binkdlogstat: the same average speed" \
     awk -v a="$cps" -v b="$our_cps" 'BEGIN { d = a - b; exit !(d <= 0.5 && d >= -0.5) }'
