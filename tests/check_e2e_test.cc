@@ -22,7 +22,9 @@ class CheckTest : public E2eTest {
   void Configure(std::string_view lines, std::string_view period = "Period 1,00:00 0,00:00\n") {
     WriteText("k.cfg", "Tovark.Log tosser.log\nSquish.Cfg squish.cfg\n" + std::string(period) + std::string(lines));
     if (!Exists("squish.cfg")) WriteText("squish.cfg", "EchoArea SU.GENERAL C:\\Q\n");
-    if (!Exists("tosser.log")) WriteText("tosser.log", "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n");
+    // A log that holds the whole period: it begins the day before.
+    if (!Exists("tosser.log"))
+      WriteText("tosser.log", "03 Jul 02  23:00:00 Tosser started\n04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n");
   }
   RunResult Check() const { return Run({"-t", "-c", "k.cfg"}, kDate); }
   // The output's line that begins with the text given (UTF-8), or empty.
@@ -145,11 +147,21 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
        {"Предупреждение: ни одна строка лога tosser.log не попала в период",
         "Предупреждение: последняя запись лога tosser.log (02/07/02 10:00) старше конца периода больше чем на сутки: "
         "тоссер перестал писать лог?"}},
-      // The last line a day and a half before the end, inside a longer period.
+      // The last line a day and a half before the end, inside a longer period that the
+      // log begins after.
       {"Period 3,00:00 0,00:00\n",
        "03 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n",
-       {"Предупреждение: последняя запись лога tosser.log (03/07/02 10:00) старше конца периода больше чем на сутки: "
+       {"Предупреждение: лог tosser.log начинается с 03/07/02 10:00, позже начала периода: отчёты будут неполными",
+        "Предупреждение: последняя запись лога tosser.log (03/07/02 10:00) старше конца периода больше чем на сутки: "
         "тоссер перестал писать лог?"}},
+      // A period that ends tomorrow: the log is measured against now, and is on time.
+      {"Period 2,00:00 0,24:00\n",
+       "02 Jul 02  23:59:00 Tosser started\n04 Jul 02  23:00:00 Tossing SU.GENERAL: 3 msgs\n",
+       {}},
+      // The first line in the period's first minute: the log holds all of it.
+      {"Period 1,00:00 0,00:00\n",
+       "04 Jul 02  00:00:59 Tosser started\n04 Jul 02  23:00:00 Tossing SU.GENERAL: 3 msgs\n",
+       {}},
       {"Period 1,00:00 0,00:00\n",
        "no stamp at all\n",
        {"Предупреждение: в логе tosser.log нет строк с датой",
@@ -163,15 +175,18 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
     for (const std::string_view warning : c.warnings) warnings += Cp866(warning) + "\n";
     const std::size_t first = run.out.find(Cp866("Предупреждение"));
     const std::size_t reports = run.out.find(Cp866("Прогон"));
-    ASSERT_NE(first, std::string::npos) << c.log;
-    EXPECT_EQ(run.out.substr(first, reports - first), warnings) << c.log;
+    EXPECT_EQ(first == std::string::npos ? "" : run.out.substr(first, reports - first), warnings) << c.log;
     EXPECT_TRUE(run.out.ends_with(
-        Cp866("Прогон пройдёт успешно, предупреждений: " + std::to_string(c.warnings.size()) + ".\n")));
+        c.warnings.empty() ? Cp866("Прогон пройдёт успешно.\n")
+                           : Cp866("Прогон пройдёт успешно, предупреждений: " + std::to_string(c.warnings.size()) +
+                                   ".\n")))
+        << c.log;
     EXPECT_EQ(run.status, 0);
   }
 }
 
 TEST_F(CheckTest, AComparisonShowsItsWindowAndWarnsOfALogThatBeginsAfterIt) {
+  WriteText("tosser.log", "04 Jul 02  10:00:00 Tossing SU.GENERAL: 3 msgs\n");
   Configure("Out.File.Name r.txt R\n");
   const RunResult run = Check();
   EXPECT_EQ(LineOf(run, "Период сравнения"),
@@ -253,6 +268,7 @@ TEST_F(CheckTest, EachFileOfALogSetIsShownAndADamagedOneIsAnError) {
 
 TEST_F(CheckTest, TheMailersLogIsShownWithItsSessionsInThePeriod) {
   const std::string log =
+      "+ 03 Jul 23:00:00 [10] binkd started\n"
       "+ 04 Jul 10:00:00 [11] call to 2:5020/2@fidonet\n"
       "+ 04 Jul 10:00:01 [11] addr: 2:5020/2@fidonet\n"
       "+ 04 Jul 10:00:02 [11] done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))\n"
@@ -266,7 +282,7 @@ TEST_F(CheckTest, TheMailersLogIsShownWithItsSessionsInThePeriod) {
   EXPECT_EQ(shown.substr(0, shown.find(Cp866("Файл отчётов"))),
             Cp866("Лог мейлера (Binkd.Log): binkd.log\n  " + std::to_string(log.size()) +
                   " байт, не сжат\n"
-                  "  первая запись 04/07 10:00, последняя 04/07 11:00 (без года)\n"
+                  "  первая запись 03/07 23:00, последняя 04/07 11:00 (без года)\n"
                   "  сеансов и звонков в периоде 2\n"));
   EXPECT_TRUE(run.out.ends_with(Cp866("Прогон пройдёт успешно.\n")));
 
@@ -277,6 +293,11 @@ TEST_F(CheckTest, TheMailersLogIsShownWithItsSessionsInThePeriod) {
       Cp866("Предупреждение: ни один сеанс лога мейлера binkd.log не попал в период\n"
             "Предупреждение: последняя запись лога мейлера binkd.log старше конца периода больше чем на сутки: "
             "мейлер перестал писать лог?\nПрогон пройдёт успешно, предупреждений: 2.\n")));
+
+  // Begun after the period's start, its year found by the run's rule.
+  WriteRaw("binkd.log", log.substr(log.find('\n') + 1));
+  EXPECT_EQ(LineOf(Check(), "Предупреждение"),
+            Cp866("Предупреждение: лог binkd.log начинается с 04/07/02 10:00, позже начала периода: отчёты будут неполными"));
 }
 
 TEST_F(CheckTest, ReportsWhoseLogIsNotGivenAreWarnedOf) {

@@ -1,7 +1,8 @@
 // End-to-end tests of a log kept as several files: split and compressed by gzip itself,
 // named in every order, the set gives the reports of the one file holding all its lines;
-// damaged and refused files end the run with the reports kept; a rotation under way is
-// read once; a decompression bomb is read in bounded memory.
+// damaged and refused files end the run with the reports kept; a rotation under way (a
+// compressed copy, or a copy of the head before the truncation) is read once; files that
+// overlap are named; a decompression bomb is read in bounded memory.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -163,6 +164,40 @@ TEST_F(LogSetsTest, ARotationUnderWayIsReadOnceAndSaidSo) {
                   Cp866("\nЧитается только tosser.log.1: tosser.log.1.gz - его копия, ещё не законченная ротацией\n"));
   EXPECT_EQ(set.out, expected);
   EXPECT_EQ(ReadRaw("r.lst"), report);
+}
+
+TEST_F(LogSetsTest, ACopyOfTheLogsHeadIsReadOnceAndFilesThatOverlapAreNamed) {
+  std::string whole;
+  for (const std::string& part : parts_) whole += part;
+  WriteText("whole.log", whole);
+  const RunResult one = RunWith("whole.log");
+  const std::string report = ReadRaw("r.lst");
+  const auto check = [&] { return Run({"-t", "-c", "k.cfg"}, kDate, "UTC").out; };
+
+  // logrotate's copytruncate caught between the copy, stopped inside a line, and the
+  // truncation: the live log still holds every line.
+  WriteText("tosser.log.1", whole.substr(0, whole.size() / 2 + 10));
+  WriteText("tosser.log", whole);
+  const RunResult set = RunWith("tosser.log*");
+  EXPECT_EQ(set.status, 0);
+  std::string expected = one.out;
+  expected.insert(expected.find("Parsing LOG... ") + 15,
+                  Cp866("\nЧитается только tosser.log: tosser.log.1 - копия его начала, ещё не законченная ротацией\n"));
+  EXPECT_EQ(set.out, expected);
+  EXPECT_EQ(ReadRaw("r.lst"), report);
+  EXPECT_NE(check().find(Cp866("Предупреждение: читается только tosser.log: tosser.log.1 - копия его начала")),
+            std::string::npos);
+
+  // Two files whose days interleave: read as they are, and named.
+  WriteText("tosser.log.1", parts_[0] + parts_[2]);
+  WriteText("tosser.log", parts_[1] + parts_[3]);
+  const RunResult mixed = RunWith("tosser.log*");
+  EXPECT_EQ(mixed.status, 0);
+  const std::string overlap =
+      "Записи файлов лога tosser.log.1 и tosser.log идут в одно время: строки одного времени сосчитаны дважды?";
+  EXPECT_NE(mixed.out.find(Cp866("\n" + overlap + "\nDone.\nWriting")), std::string::npos) << mixed.out;
+  EXPECT_NE(check().find(Cp866("Предупреждение: записи файлов лога tosser.log.1 и tosser.log идут в одно время")),
+            std::string::npos);
 }
 
 TEST_F(LogSetsTest, ALineEndsWithItsFile) {

@@ -73,8 +73,15 @@ constexpr std::string_view kCannotOpenLog = "не могу открыть лог
 constexpr std::string_view kCannotReadLog = "лог %s не прочитан до конца"_cp866;
 constexpr std::string_view kDamagedLog = "файл лога %s повреждён: %s"_cp866;
 constexpr std::string_view kNoLogMatches = "ни один файл не подходит под образец %s"_cp866;
+constexpr std::string_view kNoFolderMatches = "ни одна папка не подходит под образец %s (из %s)"_cp866;
 constexpr std::string_view kRotationUnderWay =
     "читается только %s: %s.gz - его копия, ещё не законченная ротацией"_cp866;
+constexpr std::string_view kCopyUnderWay =
+    "читается только %s: %s - копия его начала, ещё не законченная ротацией"_cp866;
+constexpr std::string_view kFilesOverlap =
+    "записи файлов лога %s и %s идут в одно время: строки одного времени сосчитаны дважды?"_cp866;
+constexpr std::string_view kStartsLate =
+    "лог %s начинается с %s, позже начала периода: отчёты будут неполными"_cp866;
 constexpr std::string_view kNoStamps = "в логе %s нет строк с датой"_cp866;
 constexpr std::string_view kNoLineInPeriod = "ни одна строка лога %s не попала в период"_cp866;
 constexpr std::string_view kLogStopped =
@@ -257,15 +264,33 @@ void ShowPeriod(const ReportPeriod& period, CheckOutput& out) {
 // Opens a log's files as a run opens them; false, naming the file or the pattern that
 // matches none, when they cannot be opened. A rotation under way is warned of.
 bool OpenLog(const char* log_name, std::vector<LogFile>* files, CheckOutput& out) {
-  std::string failed;
+  LogOpenFailure failed;
   if (!OpenLogFiles(log_name, files, &failed)) {
-    out.Error(HasWildcards(log_name) && failed == log_name ? Format(kNoLogMatches, log_name)
-                                                           : Format(kCannotOpenLog, failed, WhyNotReadable(failed)));
+    if (!failed.no_match) {
+      out.Error(Format(kCannotOpenLog, failed.path, WhyNotReadable(failed.path)));
+    } else if (failed.path == log_name) {
+      out.Error(Format(kNoLogMatches, log_name));
+    } else {
+      out.Error(Format(kNoFolderMatches, failed.path, log_name));
+    }
     return false;
   }
-  for (const std::string& kept : DropCompressedCopies(files)) out.Warning(Format(kRotationUnderWay, kept, kept));
+  for (const DroppedCopy& copy : DropCopies(files)) {
+    out.Warning(copy.compressed ? Format(kRotationUnderWay, copy.kept, copy.kept)
+                                : Format(kCopyUnderWay, copy.kept, copy.dropped));
+  }
   return true;
 }
+
+// Each two files of a log whose stamps overlap.
+void WarnOfOverlaps(const std::vector<LogFile>& files, const std::vector<FileStretch>& stretches, CheckOutput& out) {
+  for (const auto& [earlier, later] : OverlappingFiles(stretches)) {
+    out.Warning(Format(kFilesOverlap, files[earlier].path, files[later].path));
+  }
+}
+
+// The time a log should reach: the period's end, or now when that is still to come.
+std::int64_t ReachedBy(const ReportPeriod& period) { return std::min<std::int64_t>(period.end(), period.Now()); }
 
 // How the reading of a log's files ended: complete, or failed at one of them.
 struct ReadingOutcome {
@@ -338,9 +363,15 @@ void WarnOfLog(const char* log_name, const LineCounts& counts, const LogStamps& 
     out.Warning(Format(kNotReachingBack, log_name, LocalText(*stamps.first)));
   }
   if (!period.has_window()) return;
+  // A line counts at its minute's start: a log whose first line is of the period's first
+  // minute holds all of it.
+  const std::optional<std::int64_t> first_minute =
+      stamps.first ? LocalToCalendar(*stamps.first - (*stamps.first % 60 + 60) % 60) : std::nullopt;
+  if (first_minute && *first_minute > period.start())
+    out.Warning(Format(kStartsLate, log_name, LocalText(*stamps.first)));
   if (counts.in_period == 0) out.Warning(Format(kNoLineInPeriod, log_name));
   const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
-  if (last && *last < period.end() - kSecondsPerDay)
+  if (last && *last < ReachedBy(period) - kSecondsPerDay)
     out.Warning(Format(kLogStopped, log_name, LocalText(*stamps.last)));
 }
 
@@ -369,6 +400,7 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
   const LogStamps stamps = ShowLogFiles(files, several, readable, reading, figures.period, out);
   if (!readable || !reading.complete) return;
   if (several) Print(out.console(), kLogTotal, figures.counts.read, figures.counts.in_period);
+  WarnOfOverlaps(files, StretchesOf(reading), out);
   WarnOfLog(log_name, figures.counts, stamps, figures.period, out);
 }
 
@@ -391,7 +423,8 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   const BinkdReading reading = ReadBinkdLog(readable ? files : none, period, now_local, threads, &sessions);
   const bool several = HasWildcards(log_name);
   const std::string_view indent = several ? "    " : "  ";
-  std::optional<std::int64_t> last;  // the latest last stamp of the files
+  std::optional<std::int64_t> first;  // the earliest first stamp of the files
+  std::optional<std::int64_t> last;   // the latest last stamp of the files
   std::uint32_t total = 0;
   const ReadingOutcome outcome{reading.complete, reading.failed_source, reading.failure};
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -404,15 +437,21 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
       const std::optional<std::int64_t> time = LocalToCalendar(CivilSeconds(
           seen.lines.last_year, months.last.month, months.last.day, months.last.hour, months.last.minute, 0));
       if (time && (!last || *time > *last)) last = time;
+      const std::int64_t first_local = CivilSeconds(seen.lines.last_year - months.turns, months.first.month,
+                                                    months.first.day, months.first.hour, months.first.minute, 0);
+      if (!first || first_local < *first) first = first_local;
     }
     Print(out.console(), kBinkdSessions, indent, seen.sessions);
     total += seen.sessions;
   }
   if (!readable || !reading.complete) return;
   if (several) Print(out.console(), kBinkdTotal, total);
+  WarnOfOverlaps(files, StretchesOf(reading), out);
   if (!period.has_window()) return;
+  const std::optional<std::int64_t> start = first ? LocalToCalendar(*first) : std::nullopt;
+  if (start && *start > period.start()) out.Warning(Format(kStartsLate, log_name, LocalText(*first)));
   if (total == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
-  if (last && *last < period.end() - kSecondsPerDay) out.Warning(Format(kBinkdStopped, log_name));
+  if (last && *last < ReachedBy(period) - kSecondsPerDay) out.Warning(Format(kBinkdStopped, log_name));
 }
 
 // With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.

@@ -31,6 +31,10 @@ constexpr std::string_view kDamagedLog = "\nФайл %s повреждён: %s\n
 constexpr std::string_view kRefusedLog = "\n%s\n";
 constexpr std::string_view kRotationUnderWay =
     "\nЧитается только %s: %s.gz - его копия, ещё не законченная ротацией\n"_cp866;
+constexpr std::string_view kCopyUnderWay =
+    "\nЧитается только %s: %s - копия его начала, ещё не законченная ротацией\n"_cp866;
+constexpr std::string_view kFilesOverlap =
+    "\nЗаписи файлов лога %s и %s идут в одно время: строки одного времени сосчитаны дважды?\n"_cp866;
 constexpr std::string_view kCannotCreateDebug = "\nНе могу создать файл %s\n"_cp866;
 constexpr std::string_view kCannotWriteDebug = "\nОшибка записи в файл %s\n"_cp866;
 constexpr std::string_view kCountRead = "Всего из лога прочитано  %lu строк\n"_cp866;
@@ -205,6 +209,7 @@ bool Run::ReadTosserLog() {
   ReturnFreedMemory();
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   read_log_in_chunks_ = reading.on_threads;
+  WarnOfOverlaps(files, StretchesOf(reading));
   if (compared_) {
     // The log's first stamp: of the first file, in log order, that has one.
     std::optional<std::int64_t> first;
@@ -219,6 +224,12 @@ bool Run::ReadTosserLog() {
   return true;
 }
 
+void Run::WarnOfOverlaps(const std::vector<LogFile>& files, const std::vector<FileStretch>& stretches) {
+  for (const auto& [earlier, later] : OverlappingFiles(stretches)) {
+    Print(console_, kFilesOverlap, files[earlier].path, files[later].path);
+  }
+}
+
 bool Run::LogFileFailed(const LogFile& file, std::string_view failure) {
   if (failure.empty()) {
     Print(console_, kCannotReadLog, file.path);
@@ -229,12 +240,19 @@ bool Run::LogFileFailed(const LogFile& file, std::string_view failure) {
 }
 
 bool Run::OpenLog(const char* log_name, std::vector<LogFile>* files) {
-  std::string failed;
+  LogOpenFailure failed;
   if (log_name == nullptr || !OpenLogFiles(log_name, files, &failed)) {
-    Print(console_, kCannotOpenLog, log_name == nullptr ? log_name : failed.c_str());
+    // A pattern that matches nothing is named whole; -t tells which part matched nothing.
+    Print(console_, kCannotOpenLog, log_name == nullptr ? log_name : failed.no_match ? log_name : failed.path.c_str());
     return false;
   }
-  for (const std::string& kept : DropCompressedCopies(files)) Print(console_, kRotationUnderWay, kept, kept);
+  for (const DroppedCopy& copy : DropCopies(files)) {
+    if (copy.compressed) {
+      Print(console_, kRotationUnderWay, copy.kept, copy.kept);
+    } else {
+      Print(console_, kCopyUnderWay, copy.kept, copy.dropped);
+    }
+  }
   for (const LogFile& file : *files) {
     const std::string refusal = Refusal(file);
     if (!refusal.empty()) {
@@ -255,6 +273,7 @@ bool Run::ReadMailerLog() {
   sessions_.emplace();
   const BinkdReading reading = ReadBinkdLog(files, period_, now_local, log_threads_, &*sessions_);
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
+  WarnOfOverlaps(files, StretchesOf(reading));
   return true;
 }
 

@@ -73,6 +73,8 @@ class Run {
   bool ReadMailerLog();
   // Names a file of the log that could not be read, and what was wrong; answers false.
   bool LogFileFailed(const LogFile& file, std::string_view failure);
+  // Names each two files of a log whose stamps overlap.
+  void WarnOfOverlaps(const std::vector<LogFile>& files, const std::vector<FileStretch>& stretches);
   // Starts comparing when a report compares: the compared window.
   void StartComparing();
   // Whether the log holds all of the compared window, by the local time of its first

@@ -248,4 +248,21 @@ BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod&
   return reading;
 }
 
+std::vector<FileStretch> StretchesOf(const BinkdReading& reading) {
+  std::vector<FileStretch> stretches;
+  for (const BinkdFileReading& file : reading.files) {
+    const BinkdMonths& months = file.lines.months;
+    if (!months.any_line) {
+      stretches.emplace_back();
+      continue;
+    }
+    const auto seconds = [](std::int64_t year, const BinkdStamp& s) {
+      return CivilSeconds(year, s.month, s.day, s.hour, s.minute, s.second);
+    };
+    stretches.emplace_back(std::pair{seconds(file.lines.last_year - months.turns, months.first),
+                                     seconds(file.lines.last_year, months.last)});
+  }
+  return stretches;
+}
+
 }  // namespace kestrum

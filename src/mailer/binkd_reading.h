@@ -55,6 +55,9 @@ struct BinkdReading {
   std::vector<BinkdFileReading> files;
 };
 
+// The first and last stamp of each file the reading found, each in its year.
+std::vector<FileStretch> StretchesOf(const BinkdReading& reading);
+
 // Puts the files of the mailer's log in the order of their lines.
 void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local);
 

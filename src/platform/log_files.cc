@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "platform/cp866.h"
+#include "platform/file_system.h"
 #include "platform/gzip_stream.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-
-#include "platform/file_system.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -36,6 +35,10 @@ constexpr Magic kRefusedMagic[] = {
 };
 
 constexpr std::size_t kHeadSize = 16;
+
+// Lines are compared in pieces of this many characters when telling a copy of a file's
+// head: any size does, the same for both files.
+constexpr std::size_t kCopyLineSize = 1024;
 
 // "Файл NAME сжат форматом FORMAT, такие файлы не читаются".
 constexpr std::string_view kRefusalFile = "Файл "_cp866;
@@ -89,9 +92,15 @@ bool OpenOne(const std::string& path, bool regular_only, std::vector<LogFile>* f
   return true;
 }
 
+// What a folder's listing is asked for: files (what is not a folder; the opening tells
+// regular files), folders, or folders that are not links to a folder (for "**", whose
+// descent must not run in a circle).
+enum class Entries { kFiles, kFolders, kRealFolders };
+
 // The names in the folder (of the pattern's path, with its separator; "" for the
-// current one) that match the last component, as bytes of a file name.
-bool MatchingNames(const std::string& folder, std::string_view pattern, std::vector<std::string>* names) {
+// current one) that match the component, as bytes of a file name.
+bool MatchingNames(const std::string& folder, std::string_view pattern, Entries entries,
+                   std::vector<std::string>* names) {
 #if defined(_WIN32)
   const std::optional<std::wstring> wide_folder = WideFileName(folder);
   if (!wide_folder) return false;
@@ -100,7 +109,10 @@ bool MatchingNames(const std::string& folder, std::string_view pattern, std::vec
       ::FindFirstFileExW((*wide_folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const bool folder_entry = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder_entry != (entries != Entries::kFiles)) continue;
+    if (entries == Entries::kRealFolders && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
+    if (std::wstring_view(found.cFileName) == L"." || std::wstring_view(found.cFileName) == L"..") continue;
     // The name in the ANSI code page, as every file name of the run is given; a name
     // that has no exact form there cannot be named in the configuration either.
     BOOL lossy = FALSE;
@@ -124,13 +136,103 @@ bool MatchingNames(const std::string& folder, std::string_view pattern, std::vec
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name != "." && name != ".." && WildcardMatch(pattern, name, kIgnoreCase)) names->emplace_back(name);
+    if (name != "." && name != ".." && WildcardMatch(pattern, name, kIgnoreCase)) {
+      bool wanted = entries == Entries::kFiles;
+      if (!wanted) {
+        // stat follows a link to a folder, lstat does not; either may fail on an entry
+        // gone meanwhile, which is then no folder of the set.
+        const std::string path = (folder.empty() ? std::string() : folder) + std::string(name);
+        struct stat status {};
+        const int got = entries == Entries::kFolders ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+        wanted = got == 0 && S_ISDIR(status.st_mode);
+      }
+      if (wanted) names->emplace_back(name);
+    }
     errno = 0;
   }
   const bool listed = errno == 0;
   ::closedir(dir);
   return listed;
 #endif
+}
+
+// How deep "**" reaches below its folder, and how many folders a pattern may stand for:
+// beyond either, the set would be a search of a whole tree.
+constexpr int kMaxFolderDepth = 8;
+constexpr std::size_t kMaxFolders = 4096;
+
+bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+
+// The folders (each with its separator, "" for the current one) that a pattern's folder
+// part stands for, in byte order. False, naming in *unmatched the part up to the
+// component that matched no folder (or that stands for too many), when there are none.
+bool MatchingFolders(std::string_view folder_part, std::vector<std::string>* folders, std::string* unmatched) {
+  folders->assign(1, std::string());
+  std::size_t at = 0;
+  while (at < folder_part.size()) {
+    std::size_t end = at;
+    while (end < folder_part.size() && !IsSeparator(folder_part[end])) ++end;
+    const std::string_view component = folder_part.substr(at, end - at);
+    const std::string_view separators = folder_part.substr(end, end < folder_part.size() ? 1 : 0);
+    at = end + separators.size();
+    std::vector<std::string> next;
+    if (component.find_first_of("*?") == std::string_view::npos) {
+      for (const std::string& folder : *folders) next.push_back(folder + std::string(component) + std::string(separators));
+    } else if (component == "**") {
+      // The folder itself and every folder below it, breadth first.
+      std::vector<std::string> level = *folders;
+      for (int depth = 0; !level.empty() && depth <= kMaxFolderDepth && next.size() <= kMaxFolders; ++depth) {
+        std::vector<std::string> below;
+        for (const std::string& folder : level) {
+          next.push_back(folder);
+          std::vector<std::string> names;
+          if (depth < kMaxFolderDepth && MatchingNames(folder, "*", Entries::kRealFolders, &names)) {
+            for (const std::string& name : names) below.push_back(folder + name + std::string(separators));
+          }
+        }
+        level = std::move(below);
+      }
+    } else {
+      for (const std::string& folder : *folders) {
+        std::vector<std::string> names;
+        if (!MatchingNames(folder, component, Entries::kFolders, &names)) continue;
+        for (const std::string& name : names) next.push_back(folder + name + std::string(separators));
+      }
+    }
+    if (next.empty() || next.size() > kMaxFolders) {
+      *unmatched = std::string(folder_part.substr(0, at));
+      return false;
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    *folders = std::move(next);
+  }
+  return true;
+}
+
+// The first line of a file, as a reader hands it out; empty when it has none.
+std::string FirstLine(const LogFile& file) {
+  TextReader reader;
+  file.OpenLines(&reader);
+  std::string_view line;
+  return reader.ReadLine(kCopyLineSize, &line) ? std::string(line) : std::string();
+}
+
+// Whether every line of `head` is the same line of `whole`, the last one perhaps cut short
+// (a copy stopped inside a line): `head` is then a copy of the start of `whole`.
+bool IsHeadOf(const LogFile& head, const LogFile& whole) {
+  TextReader a;
+  TextReader b;
+  head.OpenLines(&a);
+  whole.OpenLines(&b);
+  std::string_view x;
+  std::string_view y;
+  while (a.ReadLine(kCopyLineSize, &x)) {
+    if (!b.ReadLine(kCopyLineSize, &y)) return false;
+    const bool ended = !x.empty() && x.back() == '\n';
+    if (ended ? x != y : !y.starts_with(x)) return false;
+  }
+  return !a.Failed();
 }
 
 }  // namespace
@@ -171,7 +273,7 @@ void LogFile::OpenLines(TextReader* reader) const {
   }
 }
 
-bool HasWildcards(std::string_view path) { return path.find_first_of("*?", NameStart(path)) != std::string_view::npos; }
+bool HasWildcards(std::string_view path) { return path.find_first_of("*?") != std::string_view::npos; }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_case) {
   // Greedy matching with one point to come back to: the last star and where its run
@@ -199,53 +301,110 @@ bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_
   return p == pattern.size();
 }
 
-bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, std::string* failed) {
+bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, LogOpenFailure* failure) {
   files->clear();
-  if (!HasWildcards(name)) {
-    if (OpenOne(name, false, files)) return true;
-    *failed = name;
-    return false;
-  }
+  *failure = LogOpenFailure{};
+  // A name without wildcards is the one file it names; so is a name with them in a folder
+  // that exists under that very name, as such a name always was.
   const std::size_t start = NameStart(name);
-  const std::string folder = name.substr(0, start);
-  std::vector<std::string> names;
-  if (!MatchingNames(folder, std::string_view(name).substr(start), &names)) {
-    *failed = name;
+  const bool pattern = HasWildcards(std::string_view(name).substr(start));
+  if (!HasWildcards(name) || (!pattern && KindOfPath(name) != PathKind::kMissing)) {
+    if (OpenOne(name, false, files)) return true;
+    failure->path = name;
     return false;
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& match : names) {
-    const std::string path = folder + match;
+  std::vector<std::string> folders;
+  if (!MatchingFolders(std::string_view(name).substr(0, start), &folders, &failure->path)) {
+    failure->no_match = true;
+    return false;
+  }
+  const std::string_view last = std::string_view(name).substr(start);
+  std::vector<std::string> paths;
+  for (const std::string& folder : folders) {
+    if (!pattern) {
+      if (KindOfPath(folder + std::string(last)) != PathKind::kMissing) paths.push_back(folder + std::string(last));
+      continue;
+    }
+    std::vector<std::string> names;
+    // A folder's listing that fails is a set missing files, read as if whole: the set
+    // of a single folder fails; of many, a folder that cannot be listed has none.
+    if (!MatchingNames(folder, last, Entries::kFiles, &names) && folders.size() == 1) {
+      failure->path = name;
+      failure->no_match = true;
+      return false;
+    }
+    for (const std::string& match : names) paths.push_back(folder + match);
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
     if (!OpenOne(path, true, files)) {
       files->clear();
-      *failed = path;
+      failure->path = path;
       return false;
     }
   }
   if (files->empty()) {
-    *failed = name;
+    failure->path = name;
+    failure->no_match = true;
     return false;
   }
   return true;
 }
 
-std::vector<std::string> DropCompressedCopies(std::vector<LogFile>* files) {
+std::vector<DroppedCopy> DropCopies(std::vector<LogFile>* files) {
+  std::vector<DroppedCopy> dropped;
   std::vector<std::string> paths;
   for (const LogFile& file : *files) paths.push_back(file.path);
   std::sort(paths.begin(), paths.end());
-  std::vector<std::string> kept;
   std::vector<LogFile> rest;
   for (LogFile& file : *files) {
     const std::string_view path(file.path);
     const std::string_view plain = path.substr(0, path.size() - 3);
     if (path.ends_with(".gz") && std::binary_search(paths.begin(), paths.end(), plain)) {
-      kept.emplace_back(plain);
+      dropped.push_back(DroppedCopy{std::string(plain), file.path, true});
     } else {
       rest.push_back(std::move(file));
     }
   }
   *files = std::move(rest);
-  return kept;
+
+  // A copy of another file's head: files that begin with the same line are compared
+  // whole, which no two files of a rotated set do otherwise.
+  std::vector<std::string> first_lines;
+  for (const LogFile& file : *files) first_lines.push_back(file.readable() ? FirstLine(file) : std::string());
+  std::vector<bool> copy(files->size(), false);
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    for (std::size_t j = i + 1; j < files->size() && !copy[i]; ++j) {
+      if (copy[j] || first_lines[i].empty() || first_lines[i] != first_lines[j]) continue;
+      const LogFile& a = (*files)[i];
+      const LogFile& b = (*files)[j];
+      // Of two files alike, the one whose name comes first is kept.
+      if (IsHeadOf(b, a)) {
+        copy[j] = true;
+        dropped.push_back(DroppedCopy{a.path, b.path, false});
+      } else if (IsHeadOf(a, b)) {
+        copy[i] = true;
+        dropped.push_back(DroppedCopy{b.path, a.path, false});
+      }
+    }
+  }
+  rest.clear();
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    if (!copy[i]) rest.push_back(std::move((*files)[i]));
+  }
+  *files = std::move(rest);
+  return dropped;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> OverlappingFiles(const std::vector<FileStretch>& stretches) {
+  std::vector<std::pair<std::size_t, std::size_t>> overlaps;
+  std::optional<std::size_t> latest;  // of the files before, the one whose last stamp is latest
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    if (!stretches[i]) continue;
+    if (latest && stretches[*latest]->second > stretches[i]->first) overlaps.emplace_back(*latest, i);
+    if (!latest || stretches[i]->second > stretches[*latest]->second) latest = i;
+  }
+  return overlaps;
 }
 
 std::string Refusal(const LogFile& file) {

@@ -1,5 +1,6 @@
 // Tests of a log's files: wildcard matching, formats told by content, the set a pattern
-// opens, and gzip inflated on the fly, whole or damaged.
+// opens across folders, the copies of a rotation under way, files whose stamps overlap,
+// and gzip inflated on the fly, whole or damaged.
 #include "platform/log_files.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -27,7 +29,7 @@ struct ReadBack {
 };
 ReadBack ReadAll(const std::filesystem::path& path) {
   std::vector<LogFile> files;
-  std::string failed;
+  LogOpenFailure failed;
   EXPECT_TRUE(OpenLogFiles(path.string(), &files, &failed));
   ReadBack back;
   if (files.size() != 1) return back;
@@ -71,7 +73,8 @@ TEST(WildcardTest, MatchesAsTheTableSays) {
   EXPECT_TRUE(WildcardMatch("LOG*", "log.1", true));
   EXPECT_FALSE(WildcardMatch("\x80*", "\xA0", true));  // no folding beyond ASCII
   EXPECT_TRUE(HasWildcards("/var/log/tosser.log*"));
-  EXPECT_FALSE(HasWildcards("/var/l?g/tosser.log"));
+  EXPECT_TRUE(HasWildcards("/var/l?g/tosser.log"));
+  EXPECT_FALSE(HasWildcards("/var/log/tosser.log"));
 }
 
 TEST(LogFormatTest, ToldByTheFirstBytes) {
@@ -105,7 +108,7 @@ TEST_F(LogFilesTest, PatternOpensMatchingRegularFilesInNameOrder) {
   WriteBytes(dir_ / "t.log.2.gz", GzipMember("x\n"));
   std::filesystem::create_directory(dir_ / "t.log.d");
   std::vector<LogFile> files;
-  std::string failed;
+  LogOpenFailure failed;
   ASSERT_TRUE(OpenLogFiles((dir_ / "t.log*").string(), &files, &failed));
   std::vector<std::string> names;
   for (const LogFile& file : files) names.push_back(std::filesystem::path(file.path).filename().string());
@@ -114,14 +117,117 @@ TEST_F(LogFilesTest, PatternOpensMatchingRegularFilesInNameOrder) {
   EXPECT_EQ(files[1].size, 7U);
 
   // The pair of a rotation under way: the plain file alone is read.
-  EXPECT_EQ(DropCompressedCopies(&files), std::vector<std::string>{(dir_ / "t.log.2").string()});
+  const std::vector<DroppedCopy> dropped = DropCopies(&files);
+  ASSERT_EQ(dropped.size(), 1U);
+  EXPECT_EQ(dropped[0].kept, (dir_ / "t.log.2").string());
+  EXPECT_TRUE(dropped[0].compressed);
   EXPECT_EQ(files.size(), 3U);
 
   EXPECT_FALSE(OpenLogFiles((dir_ / "none*").string(), &files, &failed));
-  EXPECT_EQ(failed, (dir_ / "none*").string());
+  EXPECT_TRUE(failed.no_match);
+  EXPECT_EQ(failed.path, (dir_ / "none*").string());
   EXPECT_FALSE(OpenLogFiles((dir_ / "no-folder" / "t*").string(), &files, &failed));
   EXPECT_FALSE(OpenLogFiles((dir_ / "missing").string(), &files, &failed));
-  EXPECT_EQ(failed, (dir_ / "missing").string());
+  EXPECT_FALSE(failed.no_match);
+  EXPECT_EQ(failed.path, (dir_ / "missing").string());
+}
+
+TEST_F(LogFilesTest, WildcardsInFoldersSpanTheFoldersOfARotatedSet) {
+  // logrotate's olddir: the live log in its folder, the rotated files in another.
+  const std::filesystem::path live = dir_ / "ftn";
+  std::filesystem::create_directories(live / "old" / "deeper");
+  std::filesystem::create_directories(dir_ / "mail");
+  for (const auto& name : {live / "t.log", live / "old" / "t.log.1", live / "old" / "t.log.2.gz",
+                           live / "old" / "deeper" / "t.log.3", dir_ / "mail" / "t.log", live / "other"}) {
+    WriteBytes(name, name.filename().string() + "\n");
+  }
+  const auto opened = [&](const std::string& pattern) {
+    std::vector<LogFile> files;
+    LogOpenFailure failed;
+    std::string names;
+    if (!OpenLogFiles(pattern, &files, &failed)) return "no match " + std::to_string(failed.no_match) + ": " + failed.path;
+    for (const LogFile& file : files) names += std::filesystem::relative(file.path, dir_).generic_string() + " ";
+    return names;
+  };
+  const std::string d = dir_.string() + "/";
+  const std::pair<std::string, std::string> cases[] = {
+      {"ftn/**/t.log*", "ftn/old/deeper/t.log.3 ftn/old/t.log.1 ftn/old/t.log.2.gz ftn/t.log "},
+      {"*/t.log*", "ftn/t.log mail/t.log "},
+      {"ftn/o*/t.log*", "ftn/old/t.log.1 ftn/old/t.log.2.gz "},
+      {"*/t.log", "ftn/t.log mail/t.log "},
+      {"**/t.log.?", "ftn/old/deeper/t.log.3 ftn/old/t.log.1 "},
+      {"ftn/x*/t.log*", "no match 1: " + d + "ftn/x*/"},
+      {"ftn/o*/none*", "no match 1: " + d + "ftn/o*/none*"},
+      {"*/*/*/*/t.log*", "no match 1: " + d + "*/*/*/*/"},
+  };
+  for (const auto& [pattern, expected] : cases) EXPECT_EQ(opened(d + pattern), expected) << pattern;
+#if !defined(_WIN32)
+  // A folder whose name holds a wildcard names itself, as it always did.
+  std::filesystem::create_directories(dir_ / "a?c");
+  std::filesystem::create_directories(dir_ / "abc");
+  WriteBytes(dir_ / "a?c" / "t.log", "x\n");
+  WriteBytes(dir_ / "abc" / "t.log", "x\n");
+  EXPECT_EQ(opened(d + "a?c/t.log"), "a?c/t.log ");
+  // A folder that links back above it is not descended by "**".
+  std::filesystem::create_directory_symlink(live, live / "old" / "loop");
+  EXPECT_EQ(opened(d + "ftn/**/t.log"), "ftn/t.log ");
+#endif
+}
+
+TEST_F(LogFilesTest, ACopyOfAFilesHeadIsDroppedAndNamed) {
+  const std::string log = "01 Jan 24  00:00:01 first\n01 Jan 24  00:00:02 second\n01 Jan 24  00:00:03 third\n";
+  struct Case {
+    const char* name;
+    std::string a;  // t.log
+    std::string b;  // t.log.1
+    std::string dropped;
+  };
+  const Case cases[] = {
+      {"a copy caught before the truncation", log + "01 Jan 24  00:00:04 more\n", log, "t.log.1"},
+      {"a copy cut inside a line", log, log.substr(0, log.size() - 7), "t.log.1"},
+      {"a copy cut inside its first line: nothing whole to count twice", log, log.substr(0, 10), ""},
+      {"the copy whole, before the truncation", log, log, "t.log.1"},
+      {"a copy with CR LF line ends", log, "01 Jan 24  00:00:01 first\r\n01 Jan 24  00:00:02 second\r\n", "t.log.1"},
+      {"the live file shorter", log.substr(0, 26), log, "t.log"},
+      {"the same first line, then apart", log, "01 Jan 24  00:00:01 first\n01 Jan 24  00:00:09 other\n", ""},
+      {"rotated apart", "01 Jan 24  00:00:04 more\n", log, ""},
+      {"an empty file", log, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    WriteBytes(dir_ / "t.log", c.a);
+    WriteBytes(dir_ / "t.log.1", c.b);
+    std::vector<LogFile> files;
+    LogOpenFailure failed;
+    ASSERT_TRUE(OpenLogFiles((dir_ / "t.log*").string(), &files, &failed));
+    const std::vector<DroppedCopy> dropped = DropCopies(&files);
+    const std::string name = dropped.empty() ? "" : std::filesystem::path(dropped[0].dropped).filename().string();
+    EXPECT_EQ(name, c.dropped) << c.name;
+    EXPECT_EQ(files.size(), c.dropped.empty() ? 2U : 1U) << c.name;
+    EXPECT_TRUE(dropped.empty() || !dropped[0].compressed);
+  }
+  // A gzip copy of the head counts as its lines.
+  WriteBytes(dir_ / "t.log", log);
+  WriteBytes(dir_ / "t.log.1", GzipMember(log.substr(0, 30)));
+  std::vector<LogFile> files;
+  LogOpenFailure failed;
+  ASSERT_TRUE(OpenLogFiles((dir_ / "t.log*").string(), &files, &failed));
+  EXPECT_EQ(DropCopies(&files).size(), 1U);
+}
+
+TEST(OverlappingFilesTest, EachFileIsComparedWithTheLatestBeforeIt) {
+  using S = std::pair<std::int64_t, std::int64_t>;
+  using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  const std::pair<std::vector<FileStretch>, Pairs> cases[] = {
+      {{S{1, 10}, S{10, 20}, S{20, 30}}, {}},                   // rotated in the same second
+      {{S{1, 10}, S{5, 20}}, {{0, 1}}},                         // a log copied
+      {{S{1, 100}, S{5, 6}, S{7, 8}, S{200, 300}}, {{0, 1}, {0, 2}}},
+      {{S{1, 10}, std::nullopt, S{5, 20}}, {{0, 2}}},           // a file without stamps between
+      {{std::nullopt, std::nullopt}, {}},
+      {{}, {}},
+  };
+  for (const auto& [stretches, overlaps] : cases) EXPECT_EQ(OverlappingFiles(stretches), overlaps);
 }
 
 TEST_F(LogFilesTest, RefusedFormatsAreNamed) {
@@ -129,7 +235,7 @@ TEST_F(LogFilesTest, RefusedFormatsAreNamed) {
                                              "7zXZ\0\0",
                                              7));
   std::vector<LogFile> files;
-  std::string failed;
+  LogOpenFailure failed;
   ASSERT_TRUE(OpenLogFiles((dir_ / "t.xz").string(), &files, &failed));
   EXPECT_FALSE(files[0].readable());
   EXPECT_EQ(Refusal(files[0]), std::string("Файл "_cp866) + (dir_ / "t.xz").string() +

@@ -434,4 +434,16 @@ LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_si
   return reading;
 }
 
+std::vector<FileStretch> StretchesOf(const LogReading& reading) {
+  std::vector<FileStretch> stretches;
+  for (const LogFileReading& file : reading.files) {
+    if (file.first_stamp && file.last_stamp) {
+      stretches.emplace_back(std::pair{*file.first_stamp, *file.last_stamp});
+    } else {
+      stretches.emplace_back();
+    }
+  }
+  return stretches;
+}
+
 }  // namespace kestrum

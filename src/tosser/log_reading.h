@@ -98,6 +98,9 @@ struct LogReading {
   std::string failure;            // what was wrong with it, when the reader can tell
 };
 
+// The first and last stamp of each file the reading found.
+std::vector<FileStretch> StretchesOf(const LogReading& reading);
+
 // Reads the files of a log, in the order given, into the figures: each plain file in
 // chunks of about chunk_size bytes, each gzip file whole, on `threads` threads (this one
 // among them), every thread reading through the one open file by offset. Chunks begin
