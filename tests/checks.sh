@@ -4,7 +4,7 @@
 # Usage: . tests/checks.sh NAME   (NAME labels the temporary folder)
 
 top=$(mktemp -d "${TMPDIR:-/tmp}/kestrum-$1.XXXXXX")
-trap 'rm -rf "$top"' EXIT
+trap '[ -n "${KEEP_TOP:-}" ] || rm -rf "$top"' EXIT
 
 passed=0
 failed=0

@@ -196,20 +196,32 @@ TEST_F(ReportsTest, APageShowsTheSameReportsAsHtmlInUtf8) {
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Отчётный период: c  0:00:00  4/07/02 по  0:00:00  5/07/02</title>
+<title>Отчётный период: c 0:00 4/07/02 по 0:00 5/07/02</title>
 <style>
 </style>
 </head>
 <body>
 <header>
-<h1>Отчётный период: c  0:00:00  4/07/02 по  0:00:00  5/07/02</h1>
+<h1>Отчётный период: c 0:00 4/07/02 по 0:00 5/07/02</h1>
 </header>
 <main>
-<h2>Мёртвые эхи:</h2>
+<section class="summary" aria-labelledby="summary">
+<h2 id="summary">Итоги</h2>
+<h3>Что требует внимания</h3>
+<p class="calm">Тревог нет: отчёты этой страницы не нашли ничего, что требует внимания.</p>
+</section>
+<nav class="contents" aria-labelledby="contents">
+<h2 id="contents">Отчёты</h2>
+<ol>
+<li><a href="#r1">Мёртвые эхи</a></li>
+<li><a href="#r2">Дёргали AreaFix</a></li>
+</ol>
+</nav>
+<h2 id="r1">Мёртвые эхи:</h2>
 <ul class="names">
 <li>Su.Quiet</li>
 </ul>
-<table class="bars">
+<table id="r2" class="bars">
 <caption>Дёргали AreaFix:</caption>
 <thead>
 <tr><th scope="col" class="l"></th><th scope="col">Раз</th><th scope="col">%</th><td class="bar"></td></tr>
@@ -223,6 +235,7 @@ TEST_F(ReportsTest, APageShowsTheSameReportsAsHtmlInUtf8) {
 </table>
 </main>
 <footer>
+<p>Страница сделана <time datetime="2002-07-05T12:00+04:00">05.07.2002 12:00 (UTC+04:00)</time></p>
 <p>Kestrum, ver. 0.1.2/W32</p>
 <p>(c) The Kestrum developers</p>
 </footer>
@@ -239,12 +252,14 @@ TEST_F(ReportsTest, APageNamesTheNodeAndSaysWhatTheMarksMeanWhereTheyShow) {
   ASSERT_EQ(RunIt().status, 0);
   EXPECT_EQ(ReadRaw("named.rep"), plain);  // the name is the page's alone
   const std::string page = ReadRaw("p.html");
-  const std::string period = "Отчётный период: c  0:00:00  4/07/02 по  0:00:00  5/07/02";
+  const std::string period = "Отчётный период: c 0:00 4/07/02 по 0:00 5/07/02";
   EXPECT_NE(page.find("<title>Узел &lt;2:5020/999&gt; - " + period + "</title>"), std::string::npos);
   EXPECT_NE(page.find("<h1>Узел &lt;2:5020/999&gt; - " + period + "</h1>"), std::string::npos);
   // A's rows show all three marks, P's (Su.General and Xsu.New) only U.
   std::vector<std::string> notes;
-  for (std::size_t at = page.find("</table>\n"); at != std::string::npos; at = page.find("</table>\n", at + 1)) {
+  // The tables of the reports, after the summary's.
+  for (std::size_t at = page.find("</table>\n", page.find("</nav>")); at != std::string::npos;
+       at = page.find("</table>\n", at + 1)) {
     const std::size_t end = page.find('\n', at + 9);
     notes.push_back(page.substr(at + 9, end - at - 9));
   }

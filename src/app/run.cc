@@ -169,7 +169,8 @@ int Run::Main(const std::vector<std::string>& args) {
                           console_,
                           sessions,
                           compared,
-                          node_name != nullptr ? node_name : ""};
+                          node_name != nullptr ? node_name : "",
+                          PageMomentOf(period_.Now())};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 

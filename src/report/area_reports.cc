@@ -112,6 +112,10 @@ constexpr ReportLayout<AreaComparison> kComparisonLayouts[] = {
 };
 // clang-format on
 
+// The page's titles of I and i, which share the text reports' title.
+constexpr std::string_view kImportedByMessages = "Импортировано в эхи: по сообщениям"_cp866;
+constexpr std::string_view kImportedByBytes = "Импортировано в эхи: по килобайтам"_cp866;
+
 // P(assthrough), D(eleted), U(nknown) or blank.
 char FlagLetter(std::uint32_t flags) {
   if (flags & AREA_PASSTHROUGH) return 'P';
@@ -214,7 +218,26 @@ std::optional<LaidOutTable> LayOutAreaReport(char letter, const AreaSet& areas, 
   if (layout == nullptr) return std::nullopt;
   LaidOutTable table = LayOutReport(*layout, AreaFamily{areas, options});
   table.set_note(FlagNote(table));
+  if (letter == 'I') table.set_page_title(std::string(kImportedByMessages));
+  if (letter == 'i') table.set_page_title(std::string(kImportedByBytes));
   return table;
+}
+
+AreaTotals TotalsOfAreas(const AreaSet& areas, const ReportOptions& options) {
+  // In set order, as the tables add them up: counters wrap alike, bytes round alike.
+  AreaTotals totals;
+  const AreaFamily family{areas, options};
+  for (const AreaRecord& area : areas) {
+    if (!family.Shows(area) || !AreaFamily::IsLive(area)) continue;
+    totals.imported += area.imported;
+    totals.exported += area.exported;
+    totals.bytes += area.imported_bytes;
+  }
+  for (const AreaComparison& row : ComparisonsOf(areas, options).rows) {
+    totals.imported_before += row.imported_before;
+    totals.exported_before += row.exported_before;
+  }
+  return totals;
 }
 
 }  // namespace kestrum

@@ -71,9 +71,19 @@ void AppendElement(std::string& line, std::string_view open, std::string_view cp
   line.append(close);
 }
 
+constexpr std::string_view kNothing = "За период здесь ничего нет."_cp866;
+
+// The id attribute of an element, or nothing.
+std::string IdAttribute(std::string_view id) {
+  std::string attribute;
+  if (!id.empty()) attribute.append(" id=\"").append(id).append("\"");
+  return attribute;
+}
+
 class HtmlTableWriter {
  public:
-  HtmlTableWriter(const LaidOutTable& table, Sink& out) : table_(table), out_(out) {
+  HtmlTableWriter(const LaidOutTable& table, Sink& out, const HtmlAnchors& anchors)
+      : table_(table), out_(out), anchors_(anchors) {
     // The title heads the names: the first heading cell that is not blank.
     for (std::size_t column = 0; table.row_count() != 0 && column < table.column_count(); ++column) {
       if (!Trimmed(table.Cell(0, column)).empty()) {
@@ -86,8 +96,10 @@ class HtmlTableWriter {
   void Write() {
     const std::size_t rows = table_.row_count();
     const bool bars = table_.largest_bar_value() > 0.0;
-    line_.assign(bars ? "<table class=\"bars\">\n" : "<table>\n");
-    if (title_column_ < table_.column_count()) {
+    line_.assign("<table").append(IdAttribute(anchors_.id)).append(bars ? " class=\"bars\">\n" : ">\n");
+    if (!table_.page_title().empty()) {
+      AppendElement(line_, "<caption>", table_.page_title(), "</caption>\n");
+    } else if (title_column_ < table_.column_count()) {
       AppendElement(line_, "<caption>", Trimmed(table_.Cell(0, title_column_)), "</caption>\n");
     }
     if (rows != 0) {
@@ -123,7 +135,11 @@ class HtmlTableWriter {
   static constexpr std::size_t kWriteAt = 1 << 16;
 
   void AppendRow(std::size_t row, bool bars) {
-    line_.append("<tr>");
+    if (anchors_.rows && !anchors_.id.empty() && row + 1 < table_.row_count()) {
+      AppendFormat(line_, "<tr id=\"%s-%lu\">", {anchors_.id, row});
+    } else {
+      line_.append("<tr>");
+    }
     for (std::size_t column = 0; column < table_.column_count(); ++column) {
       const std::string_view cell = Trimmed(table_.Cell(row, column));
       if (column == title_column_) {
@@ -151,14 +167,15 @@ class HtmlTableWriter {
 
   const LaidOutTable& table_;
   Sink& out_;
+  const HtmlAnchors& anchors_;
   std::size_t title_column_ = static_cast<std::size_t>(-1);
   std::string line_;
 };
 
-void WriteHtmlList(const LaidOutTable& list, Sink& out) {
+void WriteHtmlList(const LaidOutTable& list, Sink& out, std::string_view id) {
   std::string text;
   const std::string_view title = list.row_count() != 0 ? Trimmed(list.Cell(0, 0)) : std::string_view();
-  if (!title.empty()) AppendElement(text, "<h2>", title, "</h2>\n");
+  if (!title.empty()) AppendElement(text, "<h2" + IdAttribute(id) + ">", title, "</h2>\n");
   // An empty list is left out: a page holds no empty <ul>.
   if (list.row_count() > 1) {
     text.append("<ul class=\"names\">\n");
@@ -189,11 +206,27 @@ void AppendHtmlText(std::string& out, std::string_view cp866) {
   out.append(cp866.substr(plain_from));
 }
 
-void WriteHtmlReport(const LaidOutTable& table, Sink& out) {
-  if (table.bare_list()) {
-    WriteHtmlList(table, out);
+std::string HtmlTitle(const LaidOutTable& table) {
+  if (!table.page_title().empty()) return table.page_title();
+  for (std::size_t column = 0; table.row_count() != 0 && column < table.column_count(); ++column) {
+    const std::string_view cell = Trimmed(table.Cell(0, column));
+    if (!cell.empty()) return std::string(cell);
+  }
+  return {};
+}
+
+void WriteHtmlReport(const LaidOutTable& table, Sink& out, const HtmlAnchors& anchors) {
+  if (table.empty()) {
+    std::string text = "<h2" + IdAttribute(anchors.id) + ">";
+    AppendHtmlText(text, HtmlTitle(table));
+    text.append("</h2>\n<p class=\"empty\">");
+    AppendHtmlText(text, kNothing);
+    text.append("</p>\n");
+    out.Write(text);
+  } else if (table.bare_list()) {
+    WriteHtmlList(table, out, anchors.id);
   } else {
-    HtmlTableWriter(table, out).Write();
+    HtmlTableWriter(table, out, anchors).Write();
   }
 }
 

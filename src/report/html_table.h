@@ -3,7 +3,8 @@
 // title (the heading row's first cell that is not blank) as caption, its column headings
 // trimmed and with "%%" shown as "%", its record rows and its total row; a table with
 // bars gets a bar column whose bars are in proportion to the largest. A bare list is its
-// title and a list of the names. Every text is CP866, written as UTF-8 and as text only.
+// title and a list of the names. A report with nothing in the period is its title and one
+// line. Every text is CP866, written as UTF-8 and as text only.
 #pragma once
 
 #include <string>
@@ -18,7 +19,18 @@ namespace kestrum {
 // the control bytes (below 0x20, and 0x7F), which show nothing, U+FFFD.
 void AppendHtmlText(std::string& out, std::string_view cp866);
 
-// Writes the report as HTML: a <table>, or a heading and a <ul> for a bare list.
-void WriteHtmlReport(const LaidOutTable& table, Sink& out);
+// The title a page gives the table: its page title, or its heading row's title.
+std::string HtmlTitle(const LaidOutTable& table);
+
+// Where the page's links lead into a report: the report's id (empty: none), and whether
+// each record row gets one, id-N for the Nth (from 1).
+struct HtmlAnchors {
+  std::string id;
+  bool rows = false;
+};
+
+// Writes the report as HTML: a <table>, or a heading and a <ul> for a bare list; an empty
+// report, its heading and a line that says so.
+void WriteHtmlReport(const LaidOutTable& table, Sink& out, const HtmlAnchors& anchors = {});
 
 }  // namespace kestrum

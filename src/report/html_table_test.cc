@@ -1,5 +1,6 @@
 // Tests of the HTML drawing of laid-out reports: whole tables and lists compared as
-// strings, and the text of every byte.
+// strings, with the ids the page links to and the line of an empty report, and the text
+// of every byte.
 #include "report/html_table.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,37 @@ TEST(HtmlTableTest, NameTablesShowNamesWholeAndLeaveOutAnEmptyBody) {
             "<thead>\n<tr><th scope=\"col\" class=\"l\"></th><th scope=\"col\">%</th></tr>\n</thead>\n"
             "<tfoot>\n<tr><th scope=\"row\">Всего по 0 линкам:</th><td>100%</td></tr>\n</tfoot>\n"
             "</table>\n");
+}
+
+TEST(HtmlTableTest, AnchorsAPageTitleAndAnEmptyReport) {
+  LaidOutTable table({COL_LEFT, COL_LEFT});
+  table.AddRow("\nЗатихшие эхи:\n"_cp866, 0.0);
+  table.AddRow(" \nSu.A\n", 0.0);
+  table.AddRow(" \nSu.B\n", 0.0);
+  table.AddRow("\nВсего по 2 эхам:\n"_cp866, 0.0);
+  table.set_page_title("<Title>");
+  StringSink out;
+  WriteHtmlReport(table, out, HtmlAnchors{"r4", true});
+  EXPECT_EQ(out.text(),
+            "<table id=\"r4\">\n<caption>&lt;Title&gt;</caption>\n"
+            "<thead>\n<tr><th scope=\"col\" class=\"l\"></th><th scope=\"col\" class=\"l\"></th></tr>\n</thead>\n"
+            "<tbody>\n"
+            "<tr id=\"r4-1\"><td class=\"l\"></td><th scope=\"row\">Su.A</th></tr>\n"
+            "<tr id=\"r4-2\"><td class=\"l\"></td><th scope=\"row\">Su.B</th></tr>\n"
+            "</tbody>\n<tfoot>\n<tr><td class=\"l\"></td><th scope=\"row\">Всего по 2 эхам:</th></tr>\n</tfoot>\n"
+            "</table>\n");
+  EXPECT_EQ(HtmlTitle(table), "<Title>");
+
+  // Nothing in the period: the title and one line, the same for a table and a list.
+  LaidOutTable list = LaidOutTable::BareList("Мёртвые эхи:"_cp866);
+  for (LaidOutTable* empty : {&table, &list}) {
+    empty->set_page_title("");
+    empty->set_empty(true);
+    StringSink one_line;
+    WriteHtmlReport(*empty, one_line, HtmlAnchors{"r5", false});
+    EXPECT_EQ(one_line.text(), "<h2 id=\"r5\">" + std::string(empty == &list ? "Мёртвые эхи:" : "Затихшие эхи:") +
+                                   "</h2>\n<p class=\"empty\">За период здесь ничего нет.</p>\n");
+  }
 }
 
 TEST(HtmlTableTest, BareListIsItsTitleAndItsNames) {

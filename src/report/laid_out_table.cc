@@ -44,7 +44,9 @@ LaidOutTable LaidOutTable::WithoutFirstColumn() const {
   LaidOutTable table(descriptors_.data() + std::min<std::size_t>(1, descriptors_.size()),
                      descriptors_.data() + descriptors_.size());
   table.bare_list_ = bare_list_;
+  table.empty_ = empty_;
   table.note_ = note_;
+  table.page_title_ = page_title_;
   std::string text;
   for (std::size_t row = 0; row < rows_.size(); ++row) {
     text.clear();

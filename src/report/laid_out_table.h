@@ -63,6 +63,16 @@ class LaidOutTable {
   void set_note(std::string note) { note_ = std::move(note); }
   const std::string& note() const { return note_; }
 
+  // The title the page gives the table where two reports share one (CP866); empty: the
+  // heading row's own.
+  void set_page_title(std::string title) { page_title_ = std::move(title); }
+  const std::string& page_title() const { return page_title_; }
+
+  // Nothing in the period to show: no record was listed, or each figure is zero. The text
+  // report still draws the table; the page says so in a line.
+  void set_empty(bool empty) { empty_ = empty; }
+  bool empty() const { return empty_; }
+
  private:
   // A row's cells are kept as spans of one text that holds every row, so that a table of
   // many thousand rows takes little more memory than its text.
@@ -82,7 +92,9 @@ class LaidOutTable {
   std::string text_;
   double largest_bar_value_ = 0.0;
   bool bare_list_ = false;
+  bool empty_ = false;
   std::string note_;
+  std::string page_title_;
 };
 
 }  // namespace kestrum

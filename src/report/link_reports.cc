@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "common/fido_address.h"
 #include "platform/cp866.h"
@@ -84,6 +85,8 @@ constexpr ReportLayout<LinkComparison> kComparisonLayouts[] = {
 };
 // clang-format on
 
+constexpr std::string_view kSilentNote = "! - линк замолчал: в периоде сравнения от него шла почта, теперь нет"_cp866;
+
 // The links as the layouts see them.
 struct LinkFamily {
   using Record = LinkRecord;
@@ -149,10 +152,37 @@ bool IsLinkReportLetter(char letter) {
 }
 
 std::optional<LaidOutTable> LayOutLinkReport(char letter, const LinkSet& links) {
-  if (const auto* layout = FindLayout(kComparisonLayouts, letter)) return LayOutReport(*layout, ComparisonsOf(links));
+  if (const auto* layout = FindLayout(kComparisonLayouts, letter)) {
+    LaidOutTable table = LayOutReport(*layout, ComparisonsOf(links));
+    // The mark's meaning, under a table that shows one.
+    for (std::size_t row = 1; row + 1 < table.row_count(); ++row) {
+      if (table.Cell(row, 0) == "!") {
+        table.set_note(std::string(kSilentNote));
+        break;
+      }
+    }
+    return table;
+  }
   const auto* layout = FindLayout(kLayouts, letter);
   if (layout == nullptr) return std::nullopt;
   return LayOutReport(*layout, LinkFamily{links});
+}
+
+LinkTotals TotalsOfLinks(const LinkSet& links) {
+  // In set order, as the tables add them up.
+  LinkTotals totals;
+  const LinkFamily family{links};
+  for (const LinkRecord& link : links) {
+    if (!family.Shows(link) || !LinkFamily::IsLive(link)) continue;
+    totals.received += link.bytes_received;
+    totals.sent += link.bytes_sent;
+  }
+  for (const LinkComparison& row : ComparisonsOf(links).rows) {
+    if (!ComparisonFamily::IsLive(row) && !ComparisonFamily::WasLive(row)) continue;
+    totals.received_before += row.received_before;
+    totals.sent_before += row.sent_before;
+  }
+  return totals;
 }
 
 }  // namespace kestrum

@@ -11,11 +11,15 @@
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
+#include "platform/local_time.h"
 #include "report/area_reports.h"
 #include "report/box_table.h"
 #include "report/html_page.h"
 #include "report/html_table.h"
 #include "report/link_reports.h"
+#include "report/page_summary.h"
+#include "report/svg_chart.h"
+#include "report/time_reports.h"
 
 namespace kestrum {
 
@@ -83,6 +87,19 @@ void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out
   }
 }
 
+// The title a page gives the report of a letter, whatever the figures.
+std::string PageTitleOf(char letter) {
+  const AreaSet areas;
+  const LinkSet links;
+  StringSink console;
+  const std::optional<LaidOutTable> table =
+      LayOut(letter, ReportInput{areas, links, nullptr, {}, {}, console, nullptr, nullptr, {}});
+  return table ? HtmlTitle(*table) : std::string();
+}
+
+// The page: its heading, the summary of its reports, then each report (those of days and
+// hours under a chart), then the footer. The reports whose rows may alert are laid out
+// first, for the summary, and written from the same tables.
 void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
   if (const ComparedWindow* compared = ComparedOf(letters, input)) {
     const std::string note = compared->incomplete ? IncompleteComparisonText(*compared) : std::string();
@@ -90,13 +107,56 @@ void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
   } else {
     WriteHtmlPageStart(input.period_text, input.node_name, out);
   }
-  for (const char letter : letters) {
-    if (const auto table = LayOut(letter, input)) WriteHtmlReport(*table, out);
+  std::vector<PageReport> reports;
+  std::vector<std::optional<LaidOutTable>> kept(letters.size());
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const char letter = letters[i];
+    PageReport report{letter, Format("r%lu", i + 1), {}, nullptr};
+    if (kAlertLetters.find(letter) != std::string_view::npos) {
+      kept[i] = LayOut(letter, input);
+      if (!kept[i]) continue;
+      report.table = &*kept[i];
+      report.title = HtmlTitle(*kept[i]);
+    } else {
+      report.title = PageTitleOf(letter);
+      if (report.title.empty()) continue;
+    }
+    reports.push_back(std::move(report));
   }
-  WriteHtmlPageEnd(VERSION_TEXT, kMakerLine, out);
+  std::string text;
+  AppendPageSummary(text, SummarizePage(reports, input));
+  out.Write(text);
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const char letter = letters[i];
+    std::optional<LaidOutTable> table = kept[i] ? std::move(kept[i]) : LayOut(letter, input);
+    if (!table) continue;
+    const std::string id = Format("r%lu", i + 1);
+    if (!table->empty()) {
+      if (const std::optional<BarChart> chart = TimeChart(letter, input.times, id + "-chart")) {
+        text.clear();
+        AppendSvgChart(text, *chart);
+        out.Write(text);
+      }
+    }
+    WriteHtmlReport(*table, out, HtmlAnchors{id, kAlertLetters.find(letter) != std::string_view::npos});
+  }
+  WriteHtmlPageEnd(VERSION_TEXT, kMakerLine, input.made, out);
 }
 
 }  // namespace
+
+PageMoment PageMomentOf(std::int64_t now) {
+  const std::int64_t local = LocalSeconds(now);
+  const LocalMoment moment = SplitLocal(local);
+  const std::int64_t offset = local - now;
+  const char sign = offset < 0 ? '-' : '+';
+  const auto minutes = static_cast<int>((offset < 0 ? -offset : offset) / 60);
+  const int year = static_cast<int>(moment.date.year);
+  return PageMoment{Format("%02i.%02i.%04i %02i:%02i (UTC%c%02i:%02i)", moment.date.day, moment.date.month, year,
+                           moment.hour, moment.minute, sign, minutes / 60, minutes % 60),
+                    Format("%04i-%02i-%02iT%02i:%02i%c%02i:%02i", year, moment.date.month, moment.date.day,
+                           moment.hour, moment.minute, sign, minutes / 60, minutes % 60)};
+}
 
 bool IsReportLetter(char letter) {
   return letter == kAppendLetter || IsAreaReportLetter(letter) || IsLinkReportLetter(letter) ||

@@ -57,6 +57,16 @@ struct ComparedWindow {
 // compares show (CP866).
 std::string IncompleteComparisonText(const ComparedWindow& compared);
 
+// When a page was made, as it says so: local time with the zone's offset, for a reader
+// ("13.12.2026 12:00 (UTC+03:00)") and for a machine ("2026-12-13T12:00+03:00").
+struct PageMoment {
+  std::string text;
+  std::string iso;
+};
+
+// The moment of a page made at calendar time `now`, by the zone's own rules.
+PageMoment PageMomentOf(std::int64_t now);
+
 // Everything a report needs once the log has been read.
 struct ReportInput {
   const AreaSet& areas;
@@ -68,6 +78,7 @@ struct ReportInput {
   const SessionSet* sessions;                // the mailer's sessions; nullptr without its log
   const ComparedWindow* compared = nullptr;  // when a file compares
   std::string_view node_name{};              // Node.Name (CP866), shown in a page's title; may be empty
+  PageMoment made{};                         // when the run made its pages
 };
 
 // True for a letter of Out.File.Name: a report's, or + (append).

@@ -331,6 +331,8 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
   layout_detail::ArgTexts total_texts;
   const std::vector<FormatArg> total_args =
       layout_detail::TotalArgs(layout, records, records.size() - summed_only, &total_texts);
+  // No record at all, listed or summed only: nothing in the period.
+  const bool empty = records.empty();
   records.resize(records.size() - summed_only);
 
   const bool by_key = layout.selection == Selection::kKeyNonZero;
@@ -345,6 +347,7 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
   if (layout.bare_list) {
     LaidOutTable list = LaidOutTable::BareList(layout.header);
     for (const Record* record : records) list.AddRow(record->name, kNoBar);
+    list.set_empty(empty);
     return list;
   }
 
@@ -365,6 +368,7 @@ LaidOutTable LayOutReport(const ReportLayout<typename Family::Record>& layout, c
   text.clear();
   AppendFormat(text, layout.total.format, total_args);
   table.AddRow(text, edge_bar);
+  table.set_empty(empty);
   return table;
 }
 

@@ -100,7 +100,19 @@ std::string DateTimeText(std::int64_t local) {
                 static_cast<int>(moment.date.year % 100), moment.hour, moment.minute, moment.second);
 }
 
+constexpr std::string_view kAllFailedNote = "! - ни одного удачного сеанса или звонка"_cp866;
+
 }  // namespace
+
+SessionTotals TotalsOfSessions(const SessionSet* sessions) {
+  SessionTotals totals;
+  if (sessions == nullptr) return totals;
+  for (const SessionRecord& link : sessions->links()) {
+    totals.ok += link.in_ok + link.out_ok;
+    totals.failed += link.in_failed + link.out_failed;
+  }
+  return totals;
+}
 
 bool IsSessionReportLetter(char letter) {
   return FindLayout(kSessionLayouts, letter) != nullptr || FindLayout(kFailureLayouts, letter) != nullptr;
@@ -115,6 +127,12 @@ std::optional<LaidOutTable> LayOutSessionReport(char letter, const SessionSet* s
     LaidOutTable table = LayOutReport(*layout, family);
     // No link to mark: drawn without the mark column, as the link reports are.
     if (table.row_count() <= 2) return table.WithoutFirstColumn();
+    for (const SessionRecord& link : family.links) {
+      if (!link.name.empty() && SessionFamily::Flag(link) == '!') {
+        table.set_note(std::string(kAllFailedNote));
+        break;
+      }
+    }
     return table;
   }
   if (const auto* layout = FindLayout(kFailureLayouts, letter)) {

@@ -1,5 +1,6 @@
 #include "report/time_reports.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,16 @@ constexpr std::array<std::string_view, 7> kWeekdays = {"Вс"_cp866, "Пн"_cp86
                                                        "Чт"_cp866, "Пт"_cp866, "Сб"_cp866};
 constexpr std::string_view kUpTo = "до"_cp866;
 
+constexpr std::string_view kDaysChartTitle = "По дням: сообщения"_cp866;
+constexpr std::string_view kHoursChartTitle = "По часам: сообщения"_cp866;
+constexpr std::string_view kDaysChartText =
+    "Столбики сообщений, импортированных и экспортированных за каждый день периода; цифры - в таблице под ним"_cp866;
+constexpr std::string_view kHoursChartText =
+    "Столбики сообщений, импортированных и экспортированных в каждый час суток; цифры - в таблице под ним"_cp866;
+constexpr std::string_view kImportedName = "импорт"_cp866;
+constexpr std::string_view kExportedName = "экспорт"_cp866;
+constexpr std::string_view kBarTitle = "%s: импорт %lu, экспорт %lu"_cp866;
+
 // The rows as the layouts see them, in time order.
 struct TimeFamily {
   using Record = TimeRow;
@@ -103,7 +114,32 @@ std::optional<LaidOutTable> LayOutTimeReport(char letter, const TimeFigures* tim
   const auto* layout = FindLayout(kLayouts, letter);
   if (layout == nullptr) return std::nullopt;
   const std::vector<TimeRow> rows = letter == 'C' ? DayRows(times) : HourRows(times);
-  return LayOutReport(*layout, TimeFamily{rows});
+  LaidOutTable table = LayOutReport(*layout, TimeFamily{rows});
+  table.set_empty(std::all_of(rows.begin(), rows.end(), [](const TimeRow& row) {
+    return row.imported == 0 && row.exported == 0 && row.dupes == 0 && row.imported_bytes == 0.0;
+  }));
+  return table;
+}
+
+std::optional<BarChart> TimeChart(char letter, const TimeFigures* times, std::string id) {
+  if (FindLayout(kLayouts, letter) == nullptr) return std::nullopt;
+  const bool days = letter == 'C';
+  BarChart chart;
+  chart.id = std::move(id);
+  chart.title = days ? std::string(kDaysChartTitle) : std::string(kHoursChartTitle);
+  chart.description = days ? std::string(kDaysChartText) : std::string(kHoursChartText);
+  chart.first_name = kImportedName;
+  chart.second_name = kExportedName;
+  for (const TimeRow& row : days ? DayRows(times) : HourRows(times)) {
+    ChartBar bar;
+    // A day's label is its date without the year; an hour's, the hour.
+    bar.label = days ? row.name.substr(row.name.size() - 8, 5) : row.name.substr(0, 2);
+    bar.title = Format(kBarTitle, row.name, row.imported, row.exported);
+    bar.first = row.imported;
+    bar.second = row.exported;
+    chart.bars.push_back(std::move(bar));
+  }
+  return chart;
 }
 
 }  // namespace kestrum

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "report/laid_out_table.h"
+#include "report/svg_chart.h"
 #include "tosser/time_figures.h"
 
 namespace kestrum {
@@ -17,7 +18,11 @@ inline constexpr std::string_view kTimeReportLetters = "CH";
 bool IsTimeReportLetter(char letter);
 
 // The report of the letter from the day and hour figures (none: every figure zero, no
-// day), laid out; none for any other letter.
+// day), laid out; none for any other letter. Every figure zero, it is empty.
 std::optional<LaidOutTable> LayOutTimeReport(char letter, const TimeFigures* times);
+
+// The chart the page draws above the report of the letter: the messages imported and
+// exported of each of its rows, `id` its id on the page; none for any other letter.
+std::optional<BarChart> TimeChart(char letter, const TimeFigures* times, std::string id);
 
 }  // namespace kestrum

@@ -2,7 +2,9 @@
 # Checks the web page of reports with the tools its readers have: the example's page and
 # a page of hostile area tags pass tidy without a word; headless Chromium shows, for every
 # report, as many table rows as the text report has, the dead areas as list items, and no
-# script or image; a screenshot of the example page is a PNG that is not blank. The
+# script or image; the summary first, its alerts leading to rows of the reports, charts
+# with a pair of bars per row as high as its figures; a screenshot of the example page's
+# first screen, which shows the summary, is a PNG that is not blank. The
 # screenshot is left in the build folder as example-page.png (docs/ keeps a copy).
 #   tests/page/page_test.sh [BUILD_DIR]   (default build/release)
 set -u
@@ -28,15 +30,21 @@ text_rows() {
     inside && /Отчётный период:|Период сравнения:/ { header = 1 }
     inside && /║/ { rows++ }'
 }
-# The same of the page as Chromium built it.
+# The same of the page as Chromium built it: a report with nothing in the period is one
+# line there, where the text report has its heading and total rows; the summary's table
+# of totals has no text twin.
 page_rows() {
-  grep -o '<table\|</table>\|<tr>' "$1" | awk '/<table/ { rows = 0 } /<tr>/ { rows++ } /<\/table>/ { print rows }'
+  grep -o '<table[^>]*>\|</table>\|<tr[ >]\|<p class="empty">' "$1" |
+    awk '/<table/ { rows = 0; totals = /totals/ } /<tr/ { rows++ } /<\/table>/ && !totals { print rows }
+         /class="empty"/ { print 2 }'
 }
 
 quiet_tidy() { tidy -q -e "$1" > "$1.tidy" 2>&1 && [ ! -s "$1.tidy" ]; }
 same_rows() { [ -s "$1" ] && cmp -s "$1" "$2"; }
 # As many <li> in the page as names in the bare list (an empty line, then a name a line).
-items_as_names() { [ "$(grep -o '<li>' "$1" | wc -l)" -eq "$(tr -d '\r' < "$2" | grep -c .)" ]; }
+items_as_names() {
+  [ "$(sed -n '/<ul class="names">/,/<\/ul>/p' "$1" | grep -o '<li>' | wc -l)" -eq "$(tr -d '\r' < "$2" | grep -c .)" ]
+}
 no_script_or_image() { ! grep -qi '<script\|<img' "$1"; }
 # Nothing to fetch: no other file named, no frame or object; a style for dark mode and paper.
 self_contained() {
@@ -65,6 +73,50 @@ check_page() {
   fi
   check "$name: the page holds no script and no image" no_script_or_image "$dir/dom.html"
   check "$name: the page fetches nothing and has its styles for dark mode and paper" self_contained "$page"
+  check "$name: the summary comes before the first report" summary_first "$dir/dom.html"
+  check "$name: each alert leads to a row of its report" alerts_lead_to_rows "$dir/dom.html"
+  check "$name: each chart has one pair of bars per row of its table, as high as its figures" \
+    charts_match_tables "$dir/dom.html"
+}
+
+# The summary's section, and the list of reports, before the first report.
+summary_first() {
+  awk '/<section class="summary"/ { s = NR } /<nav class="contents"/ { n = NR }
+       /<table id=|<h2 id="r[0-9]/ && !f { f = NR } END { exit !(s && n && s < n && n < f) }' "$1"
+}
+# Every link of the alerts names the id of a row (<tr id=...>) in the page.
+alerts_lead_to_rows() {
+  local target
+  for target in $(sed -n '/<ul class="alerts">/,/<\/ul>/p' "$1" | grep -o 'href="#[^"]*"' | sed 's/href="#\(.*\)"/\1/'); do
+    grep -q "<tr id=\"$target\">\|<table id=\"$target\"" "$1" || { echo "no row $target"; return 1; }
+  done
+}
+# Each chart: as many bar pairs as rows in the body of the table after it, and the
+# imported bar of each row as high as the row's Imp figure (the table's first figure)
+# times one height per message.
+charts_match_tables() {
+  tr -d '\n' < "$1" | sed 's/<svg/\n<svg/g; s/<\/tbody>/<\/tbody>\n/g' | awk '
+    /^<svg id="[^"]*" class="chart"/ {
+      pairs = 0; delete height
+      line = $0
+      while (match(line, /<g class="bar"><title>[^<]*<\/title><rect class="imp"[^>]*height="[0-9.]*"/)) {
+        part = substr(line, RSTART, RLENGTH); line = substr(line, RSTART + RLENGTH)
+        sub(/.*height="/, "", part); sub(/"$/, "", part); height[++pairs] = part
+      }
+      rows = 0; line = $0; sub(/.*<tbody>/, "", line)
+      while (match(line, /<tr><th scope="row">[^<]*<\/th><td>[0-9]+/)) {
+        part = substr(line, RSTART, RLENGTH); line = substr(line, RSTART + RLENGTH)
+        sub(/.*<td>/, "", part); value[++rows] = part + 0
+      }
+      if (pairs != rows || rows == 0) { print "pairs " pairs " rows " rows; bad = 1 }
+      per = 0
+      for (i = 1; i <= rows; i++) if (value[i] > 0) {
+        if (per == 0) per = height[i] / value[i]
+        d = height[i] - per * value[i]; if (d > 0.02 || d < -0.02) { print "row " i; bad = 1 }
+      } else if (height[i] + 0 != 0) { print "row " i " has a bar"; bad = 1 }
+      charts++
+    }
+    END { exit bad || charts == 0 }'
 }
 
 # The example, with a text report of the page's letters beside it.
@@ -88,7 +140,9 @@ long=Ru.L$(printf 'l%.0s' $(seq 195))
 printf 'Tovark.Log tosser.log\r\nSquish.Cfg squish.cfg\r\nPeriod 1,00:00 0,00:00\r\n' > "$hostile/k.cfg"
 printf 'Out.File.Name all.rep AIiEPDLFTXCHRQS\r\nOut.File.Name dead.lst d\r\nOut.Html.Name all.html AIiEPDdLFTXCHRQS\r\n' >> "$hostile/k.cfg"
 printf 'EchoArea <b>quiet</b>&"x'"'"' C:\\Q\r\n' > "$hostile/squish.cfg"
+before=$(LC_ALL=C date -d '2 days ago' '+%d %b %y')
 {
+  printf '%s  05:00:00 Q.<b>&"'"'"'\001: toss - 1 (100 bytes)\r\n' "$before"
   printf '%s  01:00:00 SU.<script>alert(1)</script>: toss - 3 (3000 bytes), dupes - 1, sent - 2\r\n' "$day"
   printf '%s  01:00:01 <img/src=x/onerror=alert(1)>: toss - 2 (100 bytes)\r\n' "$day"
   printf '%s  01:00:02 \215\205\222.\222\205\221\222\360: toss - 1 (10 bytes)\r\n' "$day"
@@ -105,6 +159,8 @@ check "hostile: tags show as their characters" shows "$dom" '&lt;Script&gt;Alert
   '&lt;Img/Src=X/Onerror=Alert(1)&gt;' "&lt;B&gt;Quiet&lt;/B&gt;&amp;\"X'"
 check "hostile: Cyrillic shows in UTF-8 and control bytes as U+FFFD" shows "$dom" 'НЕТ.ТЕСТЁ' 'Ctl.�����.X'
 check "hostile: the longest tag shows whole" shows "$dom" "$long"
+check "hostile: a quiet tag shows as text in its alert" shows "$dom" 'Эха Q.&lt;B&gt;&amp;"'"'"'� затихла</a>'
+
 
 # A screenshot of the example page, against one of an empty page of the same size.
 shot=$build/example-page.png
