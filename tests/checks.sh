@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Shared by the shell suites (sourced, not run): a temporary folder removed at exit, one
+# Shared by the shell suites (sourced, not run): a temporary folder removed at exit (kept
+# with KEEP_TOP=1, for a look after a failure), one
 # line per check with its result, and the closing count "N checks passed, M failed".
 # Usage: . tests/checks.sh NAME   (NAME labels the temporary folder)
 
