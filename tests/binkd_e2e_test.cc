@@ -82,8 +82,7 @@ TEST_F(BinkdLogTest, NewYearAloneWithoutTheTossersLog) {
   // The December lines are of the year before the run's, inside the window.
   EXPECT_EQ(Tables(), Cp866File(std::string(kNewYearB) + std::string(kNewYearFailures)));
   const std::string page = ReadRaw("r.html");
-  EXPECT_NE(page.find(R"(<th scope="row">2:5020/3.0</th><td class="l">Connection refused</td>)"),
-            std::string::npos)
+  EXPECT_NE(page.find(R"(<th scope="row">2:5020/3.0</th><td class="l">Connection refused</td>)"), std::string::npos)
       << page;
   EXPECT_NE(page.find("Сеансы связи:"), std::string::npos);
 }

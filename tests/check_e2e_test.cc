@@ -176,10 +176,9 @@ TEST_F(CheckTest, WarnsOfAPeriodThatCountsNothing) {
     const std::size_t first = run.out.find(Cp866("Предупреждение"));
     const std::size_t reports = run.out.find(Cp866("Прогон"));
     EXPECT_EQ(first == std::string::npos ? "" : run.out.substr(first, reports - first), warnings) << c.log;
-    EXPECT_TRUE(run.out.ends_with(
-        c.warnings.empty() ? Cp866("Прогон пройдёт успешно.\n")
-                           : Cp866("Прогон пройдёт успешно, предупреждений: " + std::to_string(c.warnings.size()) +
-                                   ".\n")))
+    EXPECT_TRUE(run.out.ends_with(c.warnings.empty() ? Cp866("Прогон пройдёт успешно.\n")
+                                                     : Cp866("Прогон пройдёт успешно, предупреждений: " +
+                                                             std::to_string(c.warnings.size()) + ".\n")))
         << c.log;
     EXPECT_EQ(run.status, 0);
   }
@@ -296,8 +295,9 @@ TEST_F(CheckTest, TheMailersLogIsShownWithItsSessionsInThePeriod) {
 
   // Begun after the period's start, its year found by the run's rule.
   WriteRaw("binkd.log", log.substr(log.find('\n') + 1));
-  EXPECT_EQ(LineOf(Check(), "Предупреждение"),
-            Cp866("Предупреждение: лог binkd.log начинается с 04/07/02 10:00, позже начала периода: отчёты будут неполными"));
+  EXPECT_EQ(
+      LineOf(Check(), "Предупреждение"),
+      Cp866("Предупреждение: лог binkd.log начинается с 04/07/02 10:00, позже начала периода: отчёты будут неполными"));
 }
 
 TEST_F(CheckTest, ReportsWhoseLogIsNotGivenAreWarnedOf) {

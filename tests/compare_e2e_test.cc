@@ -122,7 +122,8 @@ TEST_F(CompareTest, YesterdayAgainstTheDayBefore) {
   EXPECT_NE(page.find("</h1>\n<p>Период сравнения: c 0:00 11/12/26 по 0:00 12/12/26</p>\n</header>"),
             std::string::npos);
   // The link gone silent is marked in S, and the summary leads to its row.
-  const std::size_t silent = page.find("\"><td class=\"l\">!</td><th scope=\"row\">2:5020/2.0</th><td>0.0k</td><td>4.0k</td>");
+  const std::size_t silent =
+      page.find("\"><td class=\"l\">!</td><th scope=\"row\">2:5020/2.0</th><td>0.0k</td><td>4.0k</td>");
   ASSERT_NE(silent, std::string::npos) << page;
   const std::size_t id = page.rfind("<tr id=\"", silent) + 8;
   EXPECT_NE(page.find("<li><a href=\"#" + page.substr(id, silent - id) + "\">Линк 2:5020/2.0 замолчал</a></li>"),

@@ -181,8 +181,9 @@ TEST_F(LogSetsTest, ACopyOfTheLogsHeadIsReadOnceAndFilesThatOverlapAreNamed) {
   const RunResult set = RunWith("tosser.log*");
   EXPECT_EQ(set.status, 0);
   std::string expected = one.out;
-  expected.insert(expected.find("Parsing LOG... ") + 15,
-                  Cp866("\nЧитается только tosser.log: tosser.log.1 - копия его начала, ещё не законченная ротацией\n"));
+  expected.insert(
+      expected.find("Parsing LOG... ") + 15,
+      Cp866("\nЧитается только tosser.log: tosser.log.1 - копия его начала, ещё не законченная ротацией\n"));
   EXPECT_EQ(set.out, expected);
   EXPECT_EQ(ReadRaw("r.lst"), report);
   EXPECT_NE(check().find(Cp866("Предупреждение: читается только tosser.log: tosser.log.1 - копия его начала")),

@@ -38,9 +38,10 @@ class PageTest : public E2eTest {
     WriteRaw("tosser.log", kTosserLog);
     WriteRaw("binkd.log", kBinkdLog);
     WriteText("squish.cfg", "EchoArea SU.GENERAL a\nEchoArea RU.LINUX b\nEchoArea SU.QUIET c\n");
-    WriteText("k.cfg", "Tovark.Log tosser.log\nBinkd.Log binkd.log\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\n"
-                       "Out.Html.Name p.html " + std::string(letters) + "\nOut.File.Name t.rep " + std::string(letters) +
-                           "\n");
+    WriteText("k.cfg",
+              "Tovark.Log tosser.log\nBinkd.Log binkd.log\nSquish.Cfg squish.cfg\nPeriod 1,00:00 0,00:00\n"
+              "Out.Html.Name p.html " +
+                  std::string(letters) + "\nOut.File.Name t.rep " + std::string(letters) + "\n");
     const RunResult run = Run({"-c", "k.cfg"}, kNow, "Europe/Moscow");
     EXPECT_EQ(run.status, 0) << run.out;
     return ReadRaw("p.html");
@@ -100,8 +101,9 @@ TEST_F(PageTest, TheTotalsAreThoseOfTheReportsTotalRows) {
   EXPECT_EQ(figure("Удачных сеансов и звонков"), "<td>1</td><td>-</td>");
   EXPECT_EQ(figure("Неудачных сеансов и звонков"), "<td>2</td><td>-</td>");
   // A's total row says the same.
-  EXPECT_NE(page.find("<tr><td class=\"l\"></td><th scope=\"row\">Всего по 2 эхам:</th><td>7</td><td>6.0</td><td>3</td>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<tr><td class=\"l\"></td><th scope=\"row\">Всего по 2 эхам:</th><td>7</td><td>6.0</td><td>3</td>"),
+      std::string::npos);
   // Only the letters of the page feed it: a page of areas alone has no line of links.
   const std::string areas_only = Page("A");
   EXPECT_EQ(areas_only.find("Получено от линков"), std::string::npos);

@@ -317,12 +317,8 @@ TEST_F(TimeReportsTest, AMonthOfDailyRunsAddsUpToTheRunOverTheMonth) {
       if (hour == 11 && minute >= 58) continue;  // no session open across a run
       const std::string link = "2:5020/" + std::to_string(pick(3));
       switch (pick(4)) {
-        case 0:
-          tosser.emplace_back(wall, "SU.A: toss - " + std::to_string(1 + pick(9)) + " (100 bytes)");
-          break;
-        case 1:
-          tosser.emplace_back(wall, "Real message from " + link + ".0");
-          break;
+        case 0: tosser.emplace_back(wall, "SU.A: toss - " + std::to_string(1 + pick(9)) + " (100 bytes)"); break;
+        case 1: tosser.emplace_back(wall, "Real message from " + link + ".0"); break;
         case 2: {
           const std::string id = " [" + std::to_string(++session) + "] ";
           const int end = wall + pick(90);

@@ -80,8 +80,7 @@ constexpr std::string_view kCopyUnderWay =
     "читается только %s: %s - копия его начала, ещё не законченная ротацией"_cp866;
 constexpr std::string_view kFilesOverlap =
     "записи файлов лога %s и %s идут в одно время: строки одного времени сосчитаны дважды?"_cp866;
-constexpr std::string_view kStartsLate =
-    "лог %s начинается с %s, позже начала периода: отчёты будут неполными"_cp866;
+constexpr std::string_view kStartsLate = "лог %s начинается с %s, позже начала периода: отчёты будут неполными"_cp866;
 constexpr std::string_view kNoStamps = "в логе %s нет строк с датой"_cp866;
 constexpr std::string_view kNoLineInPeriod = "ни одна строка лога %s не попала в период"_cp866;
 constexpr std::string_view kLogStopped =

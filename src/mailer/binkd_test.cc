@@ -217,7 +217,6 @@ TEST_F(BinkdSessionsTest, EverySessionAndCallCountsOnce) {
                       }));
 }
 
-
 TEST_F(BinkdSessionsTest, ASessionEndsAtItsDoneLineWithOrWithoutAnAddress) {
   // binkd writes "done (?, …)" for a session with no confirmed address: a secure AKA
   // busy in another session, a bare connection closed before any address. Such a
@@ -252,7 +251,8 @@ TEST_F(BinkdSessionsTest, ASessionEndsAtItsDoneLineWithOrWithoutAnAddress) {
   EXPECT_EQ(Counts(set, "2:5020/4@fidonet"), "0 0 0 2");
   EXPECT_EQ(Counts(set, ""), "0 3 0 0");  // the bare connection, and the two left open at the end
   std::vector<std::string> failures;
-  for (const FailureRecord& f : set.failures()) failures.push_back(f.name + "|" + f.reason + "|" + std::to_string(f.count));
+  for (const FailureRecord& f : set.failures())
+    failures.push_back(f.name + "|" + f.reason + "|" + std::to_string(f.count));
   const std::string cut(kCutSessionReason);
   EXPECT_EQ(failures, (std::vector<std::string>{
                           "2:5020/2.0|Secure AKA 2:5020/2@fidonet busy, drop t|1",

@@ -177,7 +177,8 @@ bool MatchingFolders(std::string_view folder_part, std::vector<std::string>* fol
     at = end + separators.size();
     std::vector<std::string> next;
     if (component.find_first_of("*?") == std::string_view::npos) {
-      for (const std::string& folder : *folders) next.push_back(folder + std::string(component) + std::string(separators));
+      for (const std::string& folder : *folders)
+        next.push_back(folder + std::string(component) + std::string(separators));
     } else if (component == "**") {
       // The folder itself and every folder below it, breadth first.
       std::vector<std::string> level = *folders;

@@ -145,7 +145,8 @@ TEST_F(LogFilesTest, WildcardsInFoldersSpanTheFoldersOfARotatedSet) {
     std::vector<LogFile> files;
     LogOpenFailure failed;
     std::string names;
-    if (!OpenLogFiles(pattern, &files, &failed)) return "no match " + std::to_string(failed.no_match) + ": " + failed.path;
+    if (!OpenLogFiles(pattern, &files, &failed))
+      return "no match " + std::to_string(failed.no_match) + ": " + failed.path;
     for (const LogFile& file : files) names += std::filesystem::relative(file.path, dir_).generic_string() + " ";
     return names;
   };
@@ -220,10 +221,10 @@ TEST(OverlappingFilesTest, EachFileIsComparedWithTheLatestBeforeIt) {
   using S = std::pair<std::int64_t, std::int64_t>;
   using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
   const std::pair<std::vector<FileStretch>, Pairs> cases[] = {
-      {{S{1, 10}, S{10, 20}, S{20, 30}}, {}},                   // rotated in the same second
-      {{S{1, 10}, S{5, 20}}, {{0, 1}}},                         // a log copied
+      {{S{1, 10}, S{10, 20}, S{20, 30}}, {}},  // rotated in the same second
+      {{S{1, 10}, S{5, 20}}, {{0, 1}}},        // a log copied
       {{S{1, 100}, S{5, 6}, S{7, 8}, S{200, 300}}, {{0, 1}, {0, 2}}},
-      {{S{1, 10}, std::nullopt, S{5, 20}}, {{0, 2}}},           // a file without stamps between
+      {{S{1, 10}, std::nullopt, S{5, 20}}, {{0, 2}}},  // a file without stamps between
       {{std::nullopt, std::nullopt}, {}},
       {{}, {}},
   };

@@ -42,7 +42,9 @@ constexpr std::string_view kMoreAlerts = "и ещё %lu - в отчёте \"%s\"
 // How many of the commonest reasons of failed sessions are told.
 constexpr std::size_t kReasonsTold = 3;
 
-bool Has(std::string_view letters, std::string_view any) { return letters.find_first_of(any) != std::string_view::npos; }
+bool Has(std::string_view letters, std::string_view any) {
+  return letters.find_first_of(any) != std::string_view::npos;
+}
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -104,7 +106,8 @@ void AddAlerts(const PageReport& report, std::vector<SummaryAlert>* alerts) {
         found->count += count;
       }
     }
-    std::stable_sort(reasons.begin(), reasons.end(), [](const Reason& a, const Reason& b) { return a.count > b.count; });
+    std::stable_sort(reasons.begin(), reasons.end(),
+                     [](const Reason& a, const Reason& b) { return a.count > b.count; });
     for (std::size_t i = 0; i < reasons.size() && i < kReasonsTold; ++i) {
       list.Add(Format(kFailureReason, reasons[i].text, reasons[i].count), reasons[i].row);
     }
@@ -136,20 +139,20 @@ PageSummary SummarizePage(const std::vector<PageReport>& reports, const ReportIn
   if (Has(letters, "AIiERCH")) {
     const AreaTotals areas = TotalsOfAreas(input.areas, input.options);
     if (Has(letters, "AIiRCH")) {
-      summary.figures.push_back({std::string(kImported), Count(areas.imported),
-                                 areas_before ? Count(areas.imported_before) : std::string()});
+      summary.figures.push_back(
+          {std::string(kImported), Count(areas.imported), areas_before ? Count(areas.imported_before) : std::string()});
     }
     if (Has(letters, "AERC")) {
-      summary.figures.push_back({std::string(kExported), Count(areas.exported),
-                                 areas_before ? Count(areas.exported_before) : std::string()});
+      summary.figures.push_back(
+          {std::string(kExported), Count(areas.exported), areas_before ? Count(areas.exported_before) : std::string()});
     }
     if (Has(letters, "AIiCH")) summary.figures.push_back({std::string(kImportedKb), InKb(areas.bytes), {}});
   }
   if (Has(letters, "LFTS")) {
     const LinkTotals links = TotalsOfLinks(input.links);
     if (Has(letters, "LFS")) {
-      summary.figures.push_back({std::string(kReceivedKb), InKb(links.received),
-                                 links_before ? InKb(links.received_before) : std::string()});
+      summary.figures.push_back(
+          {std::string(kReceivedKb), InKb(links.received), links_before ? InKb(links.received_before) : std::string()});
     }
     if (Has(letters, "LTS")) {
       summary.figures.push_back(

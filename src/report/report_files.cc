@@ -154,8 +154,8 @@ PageMoment PageMomentOf(std::int64_t now) {
   const int year = static_cast<int>(moment.date.year);
   return PageMoment{Format("%02i.%02i.%04i %02i:%02i (UTC%c%02i:%02i)", moment.date.day, moment.date.month, year,
                            moment.hour, moment.minute, sign, minutes / 60, minutes % 60),
-                    Format("%04i-%02i-%02iT%02i:%02i%c%02i:%02i", year, moment.date.month, moment.date.day,
-                           moment.hour, moment.minute, sign, minutes / 60, minutes % 60)};
+                    Format("%04i-%02i-%02iT%02i:%02i%c%02i:%02i", year, moment.date.month, moment.date.day, moment.hour,
+                           moment.minute, sign, minutes / 60, minutes % 60)};
 }
 
 bool IsReportLetter(char letter) {

@@ -91,14 +91,15 @@ TEST(SessionReportsTest, WithoutALinkTheTablesHaveNoMarkColumn) {
   const std::initializer_list<std::size_t> widths = {18, 5, 5, 6, 6, 8, 7, 5};
   for (const auto& [sessions, in_failed] : {std::pair{static_cast<const SessionSet*>(nullptr), "    0"},
                                             std::pair{static_cast<const SessionSet*>(&anonymous_only), "    1"}}) {
-    EXPECT_EQ(Report('B', sessions),
-              Lines(4, {
-                           Border("╔", "╦", "╗", widths),
-                           "║Сеансы связи:     ║Вх OK║Вх сб║Исх OK║Исх сб║Получ.kb║Отпр.kb║  CPS║",
-                           Border("╠", "╬", "╣", widths),
-                           "║Всего по 0 линкам:║    0║" + std::string(in_failed) + "║     0║     0║     0.0║    0.0║    0║",
-                           Border("╚", "╩", "╝", widths),
-                       }));
+    EXPECT_EQ(
+        Report('B', sessions),
+        Lines(4, {
+                     Border("╔", "╦", "╗", widths),
+                     "║Сеансы связи:     ║Вх OK║Вх сб║Исх OK║Исх сб║Получ.kb║Отпр.kb║  CPS║",
+                     Border("╠", "╬", "╣", widths),
+                     "║Всего по 0 линкам:║    0║" + std::string(in_failed) + "║     0║     0║     0.0║    0.0║    0║",
+                     Border("╚", "╩", "╝", widths),
+                 }));
   }
   EXPECT_NE(Report('b', nullptr).find("║Всего неудачных: ║       ║  0║         ║"), std::string::npos)
       << Report('b', nullptr);

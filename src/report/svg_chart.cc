@@ -14,7 +14,7 @@ namespace {
 // The drawing's own units; the page scales them to its width.
 constexpr double kWidth = 720;
 constexpr double kHeight = 240;
-constexpr double kLeft = 48;    // room for the axis values
+constexpr double kLeft = 48;  // room for the axis values
 constexpr double kRight = 8;
 constexpr double kTop = 28;     // room for the legend
 constexpr double kBottom = 22;  // room for the labels
@@ -70,7 +70,8 @@ void AppendSvgChart(std::string& out, const BarChart& chart) {
   // The round values, each with its line across the plot.
   for (double value = 0.0; value <= axis.top + axis.step / 2; value += axis.step) {
     const double y = y_of(value);
-    AppendFormat(out, "<line class=\"grid\" x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" y2=\"%.1f\"/>", {kLeft, kWidth - kRight, y, y});
+    AppendFormat(out, "<line class=\"grid\" x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" y2=\"%.1f\"/>",
+                 {kLeft, kWidth - kRight, y, y});
     // Steps are whole numbers: the values need no fraction.
     AppendFormat(out, "<text class=\"value\" x=\"%.0f\" y=\"%.1f\">%.0f</text>\n", {kLeft - 6, y + 4, value});
   }

@@ -21,10 +21,10 @@ struct ChartBar {
 };
 
 struct BarChart {
-  std::string id;                // unique on the page
-  std::string title;             // CP866
-  std::string description;       // CP866
-  std::string first_name;        // the legend's names of the two bars of a pair (CP866)
+  std::string id;           // unique on the page
+  std::string title;        // CP866
+  std::string description;  // CP866
+  std::string first_name;   // the legend's names of the two bars of a pair (CP866)
   std::string second_name;
   std::vector<ChartBar> bars;
 };

@@ -122,12 +122,18 @@ TEST(LinkSetTest, AccumulateWrapsRequestsAndInsertAtOrders) {
 
 TEST(FidoAddressTest, LinkSpellingIsTheTossersForm) {
   const std::pair<const char*, const char*> cases[] = {
-      {"2:5020/52@fidonet", "2:5020/52.0"},     {"2:5020/52.3@FidoNet", "2:5020/52.3"},
-      {"2:5020/52", "2:5020/52.0"},             {"2:5020/52.0", "2:5020/52.0"},
-      {"21:1/100@fsxnet", "21:1/100.0@fsxnet"}, {"2:5020/52@", "2:5020/52.0"},
-      {"", ""},                                 {"?", "?"},
-      {"2:5020@fidonet", "2:5020@fidonet"},     {"2:5020/@fidonet", "2:5020/@fidonet"},
-      {"2:5020/52.1.2", "2:5020/52.1.2"},       {"2:50x0/52", "2:50x0/52"},
+      {"2:5020/52@fidonet", "2:5020/52.0"},
+      {"2:5020/52.3@FidoNet", "2:5020/52.3"},
+      {"2:5020/52", "2:5020/52.0"},
+      {"2:5020/52.0", "2:5020/52.0"},
+      {"21:1/100@fsxnet", "21:1/100.0@fsxnet"},
+      {"2:5020/52@", "2:5020/52.0"},
+      {"", ""},
+      {"?", "?"},
+      {"2:5020@fidonet", "2:5020@fidonet"},
+      {"2:5020/@fidonet", "2:5020/@fidonet"},
+      {"2:5020/52.1.2", "2:5020/52.1.2"},
+      {"2:50x0/52", "2:50x0/52"},
       {"2:5020/52.@fidonet", "2:5020/52.@fidonet"},
   };
   for (const auto& [address, spelling] : cases) EXPECT_EQ(LinkSpelling(address), spelling) << address;
