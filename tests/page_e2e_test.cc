@@ -104,6 +104,9 @@ TEST_F(PageTest, TheTotalsAreThoseOfTheReportsTotalRows) {
   EXPECT_NE(
       page.find("<tr><td class=\"l\"></td><th scope=\"row\">Всего по 2 эхам:</th><td>7</td><td>6.0</td><td>3</td>"),
       std::string::npos);
+  // A page whose report adds bytes otherwise than A's total row (i also lists areas with
+  // bytes and no message) shows no kilobytes.
+  EXPECT_EQ(Page("i").find("Импортировано, kb"), std::string::npos);
   // Only the letters of the page feed it: a page of areas alone has no line of links.
   const std::string areas_only = Page("A");
   EXPECT_EQ(areas_only.find("Получено от линков"), std::string::npos);

@@ -362,7 +362,7 @@ TEST_F(TimeReportsTest, AMonthOfDailyRunsAddsUpToTheRunOverTheMonth) {
   const auto totals = [&](const char* period, int day, const char* letters) {
     Configure(period, letters, "", "Binkd.Log binkd.log\n");
     logs_until(day);
-    char now[24];
+    char now[40];
     std::snprintf(now, sizeof now, "2026-%s-%02d 12:00:00", day > 31 ? "11" : "10", day > 31 ? day - 31 : day);
     const RunResult run = Run({"-c", "k.cfg"}, now, "Europe/Berlin");
     EXPECT_EQ(run.status, 0) << run.out;

@@ -395,12 +395,54 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
     for (const LogFile& file : files) sources.push_back({file.file.get(), file.format == LogFormat::kGzip, file.size});
   }
   const LogReading reading = ReadLog(sources, Run::kLogChunkSize, threads, figures);
-  const bool several = HasWildcards(log_name);
+  const bool several = NamesASet(log_name);
   const LogStamps stamps = ShowLogFiles(files, several, readable, reading, figures.period, out);
   if (!readable || !reading.complete) return;
   if (several) Print(out.console(), kLogTotal, figures.counts.read, figures.counts.in_period);
   WarnOfOverlaps(files, StretchesOf(reading), out);
   WarnOfLog(log_name, figures.counts, stamps, figures.period, out);
+}
+
+// The mailer's log that a run would read, read by the run's own reading: each file's
+// size, format, first and last stamp and sessions in the period (as BinkdFileReading
+// tells them), and the warnings they call for.
+// What the reading found in each file of the mailer's log: its stamps (without a year)
+// and its sessions in the period; answers the log's first and last stamps (local, of
+// their minutes) and adds up the sessions.
+LogStamps ShowBinkdFiles(const std::vector<LogFile>& files, bool several, bool readable, const BinkdReading& reading,
+                         CheckOutput& out, std::uint32_t* total) {
+  const std::string_view indent = several ? "    " : "  ";
+  const ReadingOutcome outcome{reading.complete, reading.failed_source, reading.failure};
+  LogStamps stamps;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!ShowFileHead(files[i], i, several, readable, outcome, out)) continue;
+    const BinkdFileReading& seen = reading.files[i];
+    const BinkdMonths& months = seen.lines.months;
+    if (months.any_line) {
+      const BinkdStamp& a = months.first;
+      const BinkdStamp& b = months.last;
+      Print(out.console(), kBinkdStamps, indent, a.day, a.month + 1, a.hour, a.minute, b.day, b.month + 1, b.hour,
+            b.minute);
+      const std::int64_t first = CivilSeconds(seen.lines.last_year - months.turns, a.month, a.day, a.hour, a.minute, 0);
+      const std::int64_t last = CivilSeconds(seen.lines.last_year, b.month, b.day, b.hour, b.minute, 0);
+      if (!stamps.first || first < *stamps.first) stamps.first = first;
+      if (!stamps.last || last > *stamps.last) stamps.last = last;
+    }
+    Print(out.console(), kBinkdSessions, indent, seen.sessions);
+    *total += seen.sessions;
+  }
+  return stamps;
+}
+
+// The warnings on what a run would read of the mailer's log.
+void WarnOfBinkdLog(const char* log_name, std::uint32_t sessions, const LogStamps& stamps, const ReportPeriod& period,
+                    CheckOutput& out) {
+  if (!period.has_window()) return;
+  const std::optional<std::int64_t> first = stamps.first ? LocalToCalendar(*stamps.first) : std::nullopt;
+  if (first && *first > period.start()) out.Warning(Format(kStartsLate, log_name, LocalText(*stamps.first)));
+  if (sessions == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
+  const std::optional<std::int64_t> last = stamps.last ? LocalToCalendar(*stamps.last) : std::nullopt;
+  if (last && *last < ReachedBy(period) - kSecondsPerDay) out.Warning(Format(kBinkdStopped, log_name));
 }
 
 // The mailer's log that a run would read, read by the run's own reading: each file's
@@ -420,37 +462,13 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
   const std::vector<LogFile> none;
   SessionSet sessions;
   const BinkdReading reading = ReadBinkdLog(readable ? files : none, period, now_local, threads, &sessions);
-  const bool several = HasWildcards(log_name);
-  const std::string_view indent = several ? "    " : "  ";
-  std::optional<std::int64_t> first;  // the earliest first stamp of the files
-  std::optional<std::int64_t> last;   // the latest last stamp of the files
+  const bool several = NamesASet(log_name);
   std::uint32_t total = 0;
-  const ReadingOutcome outcome{reading.complete, reading.failed_source, reading.failure};
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!ShowFileHead(files[i], i, several, readable, outcome, out)) continue;
-    const BinkdFileReading& seen = reading.files[i];
-    const BinkdMonths& months = seen.lines.months;
-    if (months.any_line) {
-      Print(out.console(), kBinkdStamps, indent, months.first.day, months.first.month + 1, months.first.hour,
-            months.first.minute, months.last.day, months.last.month + 1, months.last.hour, months.last.minute);
-      const std::optional<std::int64_t> time = LocalToCalendar(CivilSeconds(
-          seen.lines.last_year, months.last.month, months.last.day, months.last.hour, months.last.minute, 0));
-      if (time && (!last || *time > *last)) last = time;
-      const std::int64_t first_local = CivilSeconds(seen.lines.last_year - months.turns, months.first.month,
-                                                    months.first.day, months.first.hour, months.first.minute, 0);
-      if (!first || first_local < *first) first = first_local;
-    }
-    Print(out.console(), kBinkdSessions, indent, seen.sessions);
-    total += seen.sessions;
-  }
+  const LogStamps stamps = ShowBinkdFiles(files, several, readable, reading, out, &total);
   if (!readable || !reading.complete) return;
   if (several) Print(out.console(), kBinkdTotal, total);
   WarnOfOverlaps(files, StretchesOf(reading), out);
-  if (!period.has_window()) return;
-  const std::optional<std::int64_t> start = first ? LocalToCalendar(*first) : std::nullopt;
-  if (start && *start > period.start()) out.Warning(Format(kStartsLate, log_name, LocalText(*first)));
-  if (total == 0) out.Warning(Format(kNoSessionInPeriod, log_name));
-  if (last && *last < ReachedBy(period) - kSecondsPerDay) out.Warning(Format(kBinkdStopped, log_name));
+  WarnOfBinkdLog(log_name, total, stamps, period, out);
 }
 
 // With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.

@@ -148,39 +148,46 @@ void BinkdSessions::Apply(const BinkdNote& note) {
       if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason);
       Start(id, event.kind == BinkdEvent::kCall, event.address, note.stamp);
       break;
+    case BinkdEvent::kDone:
+    case BinkdEvent::kConnectFailed:
+    case BinkdEvent::kUnreadDone: End(id, note, event, open); break;
+    default:
+      if (open != nullptr) Gather(*open, event);
+      break;
+  }
+}
+
+void BinkdSessions::Gather(OpenSession& open, const BinkdEvent& event) {
+  switch (event.kind) {
     case BinkdEvent::kAddress:
-      if (open != nullptr && open->address.empty()) open->address = event.address;
+      if (open.address.empty()) open.address = event.address;
       break;
     case BinkdEvent::kReceived:
     case BinkdEvent::kSent:
-      if (open != nullptr) {
-        open->file_bytes += event.bytes;
-        if (event.cps > 0.0) open->file_seconds += event.bytes / event.cps;
-      }
+      open.file_bytes += event.bytes;
+      if (event.cps > 0.0) open.file_seconds += event.bytes / event.cps;
       break;
-    case BinkdEvent::kDone:
-      // "done (?, …)" names no direction: the session's start line told it.
-      if (event.anonymous) event.outgoing = open != nullptr && open->outgoing;
-      [[fallthrough]];
-    case BinkdEvent::kConnectFailed:
-      Count(EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open), note.stamp,
-            note.turns);
-      if (open != nullptr) Erase(id);
-      break;
-    case BinkdEvent::kUnreadDone:
-      // An end line not of the form read still ends its session: failed, as its errors
-      // say. Without a session open it tells nothing to count.
-      if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason);
-      break;
-    case BinkdEvent::kOther:
-      // The first error of a session is why it failed; the last, why one without an
+    default:
+      // An error: the first is why a session failed; the last, why one without an
       // address ended.
-      if (open != nullptr) {
-        if (open->reason.empty()) open->reason = event.reason;
-        open->last_reason = event.reason;
-      }
+      if (open.reason.empty()) open.reason = event.reason;
+      open.last_reason = event.reason;
       break;
   }
+}
+
+void BinkdSessions::End(std::uint64_t id, const BinkdNote& note, BinkdEvent event, OpenSession* open) {
+  if (event.kind == BinkdEvent::kUnreadDone) {
+    // An end line not of the form read still ends its session: failed, as its errors
+    // say. Without a session open it tells nothing to count.
+    if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason);
+    return;
+  }
+  // "done (?, …)" names no direction: the session's start line told it.
+  if (event.kind == BinkdEvent::kDone && event.anonymous) event.outgoing = open != nullptr && open->outgoing;
+  Count(EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open), note.stamp,
+        note.turns);
+  if (open != nullptr) Erase(id);
 }
 
 void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp) {

@@ -140,6 +140,11 @@ class BinkdSessions {
   };
 
   void Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp);
+  // Adds what a line tells of its open session: an address, a file moved, an error.
+  static void Gather(OpenSession& open, const BinkdEvent& event);
+  // Ends a session or call by its end line (done, a call that failed), with its open
+  // session, if any.
+  void End(std::uint64_t id, const BinkdNote& note, BinkdEvent event, OpenSession* open);
   void EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason);
   void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
   // Counts at a stamp whose year is known.

@@ -166,6 +166,43 @@ bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos;
 // The folders (each with its separator, "" for the current one) that a pattern's folder
 // part stands for, in byte order. False, naming in *unmatched the part up to the
 // component that matched no folder (or that stands for too many), when there are none.
+// The folders that one component stands for below each folder given (each ended by the
+// component's separator), adding to *next; false once they are more than kMaxFolders. A
+// folder that cannot be listed has none: "**" may pass folders that are not the reader's.
+bool ExpandComponent(const std::vector<std::string>& folders, std::string_view component, std::string_view separator,
+                     std::vector<std::string>* next) {
+  const std::string after(separator);
+  if (component.find_first_of("*?") == std::string_view::npos) {
+    for (const std::string& folder : folders) next->push_back(folder + std::string(component) + after);
+    return true;
+  }
+  std::vector<std::string> names;
+  if (component != "**") {
+    for (const std::string& folder : folders) {
+      names.clear();
+      if (!MatchingNames(folder, component, Entries::kFolders, &names)) continue;
+      for (const std::string& name : names) next->push_back(folder + name + after);
+      if (next->size() > kMaxFolders) return false;
+    }
+    return true;
+  }
+  // The folders themselves and every folder below them, breadth first.
+  std::vector<std::string> level = folders;
+  for (int depth = 0; !level.empty(); ++depth) {
+    std::vector<std::string> below;
+    for (const std::string& folder : level) {
+      next->push_back(folder);
+      names.clear();
+      if (depth < kMaxFolderDepth && MatchingNames(folder, "*", Entries::kRealFolders, &names)) {
+        for (const std::string& name : names) below.push_back(folder + name + after);
+      }
+      if (next->size() + below.size() > kMaxFolders) return false;
+    }
+    level = std::move(below);
+  }
+  return true;
+}
+
 bool MatchingFolders(std::string_view folder_part, std::vector<std::string>* folders, std::string* unmatched) {
   folders->assign(1, std::string());
   std::size_t at = 0;
@@ -173,34 +210,10 @@ bool MatchingFolders(std::string_view folder_part, std::vector<std::string>* fol
     std::size_t end = at;
     while (end < folder_part.size() && !IsSeparator(folder_part[end])) ++end;
     const std::string_view component = folder_part.substr(at, end - at);
-    const std::string_view separators = folder_part.substr(end, end < folder_part.size() ? 1 : 0);
-    at = end + separators.size();
+    const std::string_view separator = folder_part.substr(end, end < folder_part.size() ? 1 : 0);
+    at = end + separator.size();
     std::vector<std::string> next;
-    if (component.find_first_of("*?") == std::string_view::npos) {
-      for (const std::string& folder : *folders)
-        next.push_back(folder + std::string(component) + std::string(separators));
-    } else if (component == "**") {
-      // The folder itself and every folder below it, breadth first.
-      std::vector<std::string> level = *folders;
-      for (int depth = 0; !level.empty() && depth <= kMaxFolderDepth && next.size() <= kMaxFolders; ++depth) {
-        std::vector<std::string> below;
-        for (const std::string& folder : level) {
-          next.push_back(folder);
-          std::vector<std::string> names;
-          if (depth < kMaxFolderDepth && MatchingNames(folder, "*", Entries::kRealFolders, &names)) {
-            for (const std::string& name : names) below.push_back(folder + name + std::string(separators));
-          }
-        }
-        level = std::move(below);
-      }
-    } else {
-      for (const std::string& folder : *folders) {
-        std::vector<std::string> names;
-        if (!MatchingNames(folder, component, Entries::kFolders, &names)) continue;
-        for (const std::string& name : names) next.push_back(folder + name + std::string(separators));
-      }
-    }
-    if (next.empty() || next.size() > kMaxFolders) {
+    if (!ExpandComponent(*folders, component, separator, &next) || next.empty()) {
       *unmatched = std::string(folder_part.substr(0, at));
       return false;
     }
@@ -274,7 +287,18 @@ void LogFile::OpenLines(TextReader* reader) const {
   }
 }
 
-bool HasWildcards(std::string_view path) { return path.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view path) {
+#if defined(_WIN32)
+  // "\\?\" before a path is a prefix of Windows' own, no wildcard.
+  if (path.starts_with("\\\\?\\")) path.remove_prefix(4);
+#endif
+  return path.find_first_of("*?") != std::string_view::npos;
+}
+
+bool NamesASet(const std::string& name) {
+  return HasWildcards(name) &&
+         (HasWildcards(std::string_view(name).substr(NameStart(name))) || KindOfPath(name) == PathKind::kMissing);
+}
 
 bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_case) {
   // Greedy matching with one point to come back to: the last star and where its run
@@ -309,7 +333,7 @@ bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, LogOpenF
   // that exists under that very name, as such a name always was.
   const std::size_t start = NameStart(name);
   const bool pattern = HasWildcards(std::string_view(name).substr(start));
-  if (!HasWildcards(name) || (!pattern && KindOfPath(name) != PathKind::kMissing)) {
+  if (!NamesASet(name)) {
     if (OpenOne(name, false, files)) return true;
     failure->path = name;
     return false;
@@ -327,11 +351,11 @@ bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, LogOpenF
       continue;
     }
     std::vector<std::string> names;
-    // A folder's listing that fails is a set missing files, read as if whole: the set
-    // of a single folder fails; of many, a folder that cannot be listed has none.
-    if (!MatchingNames(folder, last, Entries::kFiles, &names) && folders.size() == 1) {
-      failure->path = name;
-      failure->no_match = true;
+    // A folder's listing that fails would be a set missing files, read as if whole: it
+    // fails, naming the pattern when its one folder is missing, else the folder.
+    if (!MatchingNames(folder, last, Entries::kFiles, &names)) {
+      failure->no_match = folders.size() == 1 && KindOfPath(folder.empty() ? "." : folder) == PathKind::kMissing;
+      failure->path = failure->no_match ? name : (folder.empty() ? std::string(".") : folder);
       return false;
     }
     for (const std::string& match : names) paths.push_back(folder + match);
@@ -370,9 +394,13 @@ std::vector<DroppedCopy> DropCopies(std::vector<LogFile>* files) {
   *files = std::move(rest);
 
   // A copy of another file's head: files that begin with the same line are compared
-  // whole, which no two files of a rotated set do otherwise.
+  // whole, which no two files of a rotated set do otherwise. A file that cannot be read
+  // again from its start (a pipe) is never looked at before its reading.
+  if (files->size() < 2) return dropped;
   std::vector<std::string> first_lines;
-  for (const LogFile& file : *files) first_lines.push_back(file.readable() ? FirstLine(file) : std::string());
+  for (const LogFile& file : *files) {
+    first_lines.push_back(file.readable() && file.file->seekable() ? FirstLine(file) : std::string());
+  }
   std::vector<bool> copy(files->size(), false);
   for (std::size_t i = 0; i < files->size(); ++i) {
     for (std::size_t j = i + 1; j < files->size() && !copy[i]; ++j) {
@@ -386,6 +414,18 @@ std::vector<DroppedCopy> DropCopies(std::vector<LogFile>* files) {
       } else if (IsHeadOf(a, b)) {
         copy[i] = true;
         dropped.push_back(DroppedCopy{b.path, a.path, false});
+      }
+    }
+  }
+  // A copy of a file that is itself a copy of another: the one read is that other.
+  for (DroppedCopy& one : dropped) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const DroppedCopy& other : dropped) {
+        if (!other.compressed && !one.compressed && other.dropped == one.kept && other.kept != one.kept) {
+          one.kept = other.kept;
+          moved = true;
+        }
       }
     }
   }

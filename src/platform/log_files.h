@@ -57,6 +57,10 @@ struct LogFile {
 // True when the path holds * or ?.
 bool HasWildcards(std::string_view path);
 
+// True when OpenLogFiles takes the name as a pattern: it has wildcards, and does not name
+// an existing file as it stands (see OpenLogFiles).
+bool NamesASet(const std::string& name);
+
 // Whether a file name matches a pattern of *, ? and other bytes (a ? is one byte).
 // ignore_case folds ASCII letters only.
 bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_case);

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,6 +213,20 @@ TEST_F(LogFilesTest, ACopyOfAFilesHeadIsDroppedAndNamed) {
     EXPECT_EQ(files.size(), c.dropped.empty() ? 2U : 1U) << c.name;
     EXPECT_TRUE(dropped.empty() || !dropped[0].compressed);
   }
+  // A chain of copies names the file that is read.
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  WriteBytes(dir_ / "a.log", log.substr(0, 30));
+  WriteBytes(dir_ / "b.log", log.substr(0, 60));
+  WriteBytes(dir_ / "c.log", log);
+  {
+    std::vector<LogFile> chain;
+    LogOpenFailure failed;
+    ASSERT_TRUE(OpenLogFiles((dir_ / "*.log").string(), &chain, &failed));
+    const std::vector<DroppedCopy> dropped = DropCopies(&chain);
+    ASSERT_EQ(chain.size(), 1U);
+    for (const DroppedCopy& copy : dropped) EXPECT_EQ(copy.kept, chain[0].path) << copy.dropped;
+  }
   // A gzip copy of the head counts as its lines.
   WriteBytes(dir_ / "t.log", log);
   WriteBytes(dir_ / "t.log.1", GzipMember(log.substr(0, 30)));
@@ -216,6 +235,32 @@ TEST_F(LogFilesTest, ACopyOfAFilesHeadIsDroppedAndNamed) {
   ASSERT_TRUE(OpenLogFiles((dir_ / "t.log*").string(), &files, &failed));
   EXPECT_EQ(DropCopies(&files).size(), 1U);
 }
+
+#if !defined(_WIN32)
+TEST_F(LogFilesTest, APipeIsNeverReadBeforeItsReading) {
+  // A pipe named beside a file that begins with the same line: looking for copies must
+  // not take its first lines, which its reading would then miss.
+  const std::string log = "01 Jan 24  00:00:01 first\n01 Jan 24  00:00:02 second\n";
+  WriteBytes(dir_ / "a.log", log);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] { WriteBytes(dir_ / "pipe", log); });
+  std::vector<LogFile> files;
+  LogOpenFailure failed;
+  ASSERT_TRUE(OpenLogFiles((dir_ / "pipe").string(), &files, &failed));
+  std::vector<LogFile> other;
+  ASSERT_TRUE(OpenLogFiles((dir_ / "a.log").string(), &other, &failed));
+  files.push_back(std::move(other[0]));
+  EXPECT_TRUE(DropCopies(&files).empty());
+  ASSERT_EQ(files.size(), 2U);
+  TextReader reader;
+  files[0].OpenLines(&reader);
+  std::string text;
+  std::string_view line;
+  while (reader.ReadLine(249, &line)) text += line;
+  writer.join();
+  EXPECT_EQ(text, log);
+}
+#endif
 
 TEST(OverlappingFilesTest, EachFileIsComparedWithTheLatestBeforeIt) {
   using S = std::pair<std::int64_t, std::int64_t>;

@@ -132,37 +132,32 @@ PageSummary SummarizePage(const std::vector<PageReport>& reports, const ReportIn
   std::string letters;
   for (const PageReport& report : reports) letters.push_back(report.letter);
 
-  // The totals that the page's reports show.
-  const bool areas_before = Has(letters, "R");
-  const bool links_before = Has(letters, "S");
-  summary.compared = areas_before || links_before;
-  if (Has(letters, "AIiERCH")) {
-    const AreaTotals areas = TotalsOfAreas(input.areas, input.options);
-    if (Has(letters, "AIiRCH")) {
-      summary.figures.push_back(
-          {std::string(kImported), Count(areas.imported), areas_before ? Count(areas.imported_before) : std::string()});
-    }
-    if (Has(letters, "AERC")) {
-      summary.figures.push_back(
-          {std::string(kExported), Count(areas.exported), areas_before ? Count(areas.exported_before) : std::string()});
-    }
-    if (Has(letters, "AIiCH")) summary.figures.push_back({std::string(kImportedKb), InKb(areas.bytes), {}});
-  }
-  if (Has(letters, "LFTS")) {
-    const LinkTotals links = TotalsOfLinks(input.links);
-    if (Has(letters, "LFS")) {
-      summary.figures.push_back(
-          {std::string(kReceivedKb), InKb(links.received), links_before ? InKb(links.received_before) : std::string()});
-    }
-    if (Has(letters, "LTS")) {
-      summary.figures.push_back(
-          {std::string(kSentKb), InKb(links.sent), links_before ? InKb(links.sent_before) : std::string()});
-    }
-  }
-  if (Has(letters, "Bb")) {
-    const SessionTotals sessions = TotalsOfSessions(input.sessions);
-    if (Has(letters, "B")) summary.figures.push_back({std::string(kSessionsOk), Count(sessions.ok), {}});
-    summary.figures.push_back({std::string(kSessionsFailed), Count(sessions.failed), {}});
+  // Each line of the totals, shown when a report of the page shows its figure as its
+  // total row adds it up (report i's bytes and C's and H's count areas with bytes and
+  // no message too, which A's leave out), the compared window's where R or S does.
+  const AreaTotals areas = TotalsOfAreas(input.areas, input.options);
+  const LinkTotals links = TotalsOfLinks(input.links);
+  const SessionTotals sessions = TotalsOfSessions(input.sessions);
+  const struct {
+    std::string_view name;
+    std::string_view shown_by;
+    std::string_view compared_by;
+    std::string now;
+    std::string before;
+  } lines[] = {
+      {kImported, "AIRCH", "R", Count(areas.imported), Count(areas.imported_before)},
+      {kExported, "AERC", "R", Count(areas.exported), Count(areas.exported_before)},
+      {kImportedKb, "A", "", InKb(areas.bytes), {}},
+      {kReceivedKb, "LFS", "S", InKb(links.received), InKb(links.received_before)},
+      {kSentKb, "LTS", "S", InKb(links.sent), InKb(links.sent_before)},
+      {kSessionsOk, "B", "", Count(sessions.ok), {}},
+      {kSessionsFailed, "Bb", "", Count(sessions.failed), {}},
+  };
+  summary.compared = Has(letters, "RS");
+  for (const auto& line : lines) {
+    if (!Has(letters, line.shown_by)) continue;
+    summary.figures.push_back(
+        {std::string(line.name), line.now, Has(letters, line.compared_by) ? line.before : std::string()});
   }
 
   for (const PageReport& report : reports) {
