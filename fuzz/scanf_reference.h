@@ -15,6 +15,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/config_reader.h"
@@ -100,10 +102,42 @@ struct Window {
 // The window of a Period value on the day of `now`, or none when the value is refused.
 inline std::optional<Window> PeriodWindow(const std::string& value, std::int64_t now) {
   unsigned d1 = 0, h1 = 0, m1 = 0, d2 = 0, h2 = 0, m2 = 0;
-  if (std::sscanf(value.c_str(), "%u,%u:%u %u,%u:%u\n", &d1, &h1, &m1, &d2, &h2, &m2) != 6) return std::nullopt;
+  // A calendar period: its word first, as the first run of letters after white space.
+  char word[16] = {};
+  int after = 0;
+  std::optional<std::pair<int, int>> calendar;  // months long, how many back
+  if (std::sscanf(value.c_str(), " %15[A-Za-z]%n", word, &after) == 1 &&
+      !std::isalpha(static_cast<unsigned char>(value[static_cast<std::size_t>(after)]))) {
+    std::string lower(word);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "thismonth") calendar = std::pair{1, 0};
+    if (lower == "lastmonth") calendar = std::pair{1, 1};
+    if (lower == "thisyear") calendar = std::pair{12, 0};
+    if (lower == "lastyear") calendar = std::pair{12, 1};
+  }
+  if (!calendar && std::sscanf(value.c_str(), "%u,%u:%u %u,%u:%u\n", &d1, &h1, &m1, &d2, &h2, &m2) != 6) {
+    return std::nullopt;
+  }
   InitTimeZone();
   const std::optional<LocalFields> today = ToLocal(now);
   if (!today) return std::nullopt;
+  if (calendar) {
+    LocalFields first{};
+    first.year = today->year;
+    first.month = (calendar->first == 12 ? 0 : today->month) - calendar->first * calendar->second;
+    first.day = 1;
+    LocalFields last = first;
+    last.month += calendar->first;
+    const std::optional<std::int64_t> start = FromLocal(&first);
+    const std::optional<std::int64_t> end = FromLocal(&last);
+    if (!start || !end || !(*start < *end)) return std::nullopt;
+    return Window{
+        *start, *end,
+        CFormat(kDisplayFormat.data(), static_cast<int>(first.hour), static_cast<int>(first.minute),
+                static_cast<int>(first.day), static_cast<int>(first.month + 1), static_cast<int>(first.year - 100),
+                static_cast<int>(last.hour), static_cast<int>(last.minute), static_cast<int>(last.day),
+                static_cast<int>(last.month + 1), static_cast<int>(last.year - 100))};
+  }
   const auto end_fields = [&](unsigned days_back, unsigned hour, unsigned minute) {
     LocalFields fields;
     fields.second = 0;

@@ -65,7 +65,7 @@ TEST_F(CheckTest, EachMistakeIsOneLineThatSaysWhereAndWhat) {
        "Прогон пройдёт успешно, предупреждений: 1."},
       {"Period 1,00", "",
        "k.cfg, строка 4: Period: ожидается Period Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
-       "например Period 1,00:00 0,00:00",
+       "например Period 1,00:00 0,00:00, или LastMonth, ThisMonth, LastYear, ThisYear",
        fails},
       {"Period 0,10:00 0,10:00", "", "k.cfg, строка 4: Period: начало периода не раньше его конца", fails},
       {"Debug Da", "", "k.cfg, строка 4: Debug: Возможные значения Yes и No (значение \"Da\")", fails},

@@ -41,7 +41,7 @@ constexpr std::string_view kSquishKeywordAgain = "не строка эхи"_cp86
 constexpr std::string_view kValueWas = "%s (значение \"%s\")"_cp866;
 constexpr std::string_view kPeriodForm =
     "ожидается %s Д1,ЧЧ:ММ Д2,ЧЧ:ММ (дней назад, час и минута начала и конца), "
-    "например %s 1,00:00 0,00:00"_cp866;
+    "например %s 1,00:00 0,00:00, или LastMonth, ThisMonth, LastYear, ThisYear"_cp866;
 constexpr std::string_view kPeriodNotRepresentable = "такое время не представимо"_cp866;
 constexpr std::string_view kPeriodStartNotBeforeEnd = "начало периода не раньше его конца"_cp866;
 constexpr std::string_view kTrailingWords = "лишние слова \"%s\" ничего не значат"_cp866;

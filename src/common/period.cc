@@ -24,6 +24,40 @@ struct WindowEnd {
   std::uint32_t minute = 0;
 };
 
+// A calendar period: the local month or year of today, or the one before it, from its
+// first day at 0:00 to the first day of the next.
+struct CalendarPeriod {
+  std::string_view word;
+  std::int32_t months;  // its length: 1 (a month) or 12 (a year)
+  std::int32_t back;    // how many of them before the current one it starts
+};
+constexpr CalendarPeriod kCalendarPeriods[] = {
+    {"ThisMonth", 1, 0},
+    {"LastMonth", 1, 1},
+    {"ThisYear", 12, 0},
+    {"LastYear", 12, 1},
+};
+
+// The calendar period that a value names by its first word (after white space, in any
+// case), and the text after that word; none when its first word is not one.
+const CalendarPeriod* CalendarPeriodOf(std::string_view value, std::string_view* rest) {
+  std::size_t at = 0;
+  while (at < value.size() && IsScanSpace(value[at])) ++at;
+  std::size_t end = at;
+  while (end < value.size() && ((value[end] | 0x20) >= 'a' && (value[end] | 0x20) <= 'z')) ++end;
+  const std::string_view word = value.substr(at, end - at);
+  for (const CalendarPeriod& period : kCalendarPeriods) {
+    if (word.size() != period.word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) same = (word[i] | 0x20) == (period.word[i] | 0x20);
+    if (!same) continue;
+    while (end < value.size() && IsScanSpace(value[end])) ++end;
+    *rest = value.substr(end);
+    return &period;
+  }
+  return nullptr;
+}
+
 // "D,H:M"; white space may precede each number.
 bool ScanWindowEnd(Scanner& scan, WindowEnd* end) {
   return scan.Unsigned(&end->days_back) && scan.Char(',') && scan.Unsigned(&end->hour) && scan.Char(':') &&
@@ -80,6 +114,11 @@ const char* ReportPeriod::ReadWindow(std::string_view value, Window* window) {
 
 PeriodProblem ReportPeriod::WindowFrom(std::string_view value, Window* window) {
   last_rest_.clear();
+  std::string_view rest;
+  if (const CalendarPeriod* calendar = CalendarPeriodOf(value, &rest)) {
+    last_rest_ = rest;
+    return CalendarWindow(calendar->months, calendar->back, window);
+  }
   Scanner scan(value);
   WindowEnd first;
   WindowEnd last;
@@ -108,6 +147,31 @@ PeriodProblem ReportPeriod::WindowFrom(std::string_view value, Window* window) {
   return PeriodProblem::kNone;
 }
 
+PeriodProblem ReportPeriod::CalendarWindow(std::int32_t months, std::int32_t back, Window* window) {
+  const std::int64_t now = clock_();
+  InitTimeZone();
+  ForgetStamps();
+  const std::optional<LocalFields> today = ToLocal(now);
+  if (!today) return PeriodProblem::kNotRepresentable;
+  // The first day of the current month or year, moved back; the conversion normalises
+  // the month, and the end is the start of the next.
+  LocalFields start_fields{};
+  start_fields.year = today->year;
+  start_fields.month = months == 12 ? 0 : today->month;
+  start_fields.month -= months * back;
+  start_fields.day = 1;
+  LocalFields end_fields = start_fields;
+  end_fields.month += months;
+  const std::optional<std::int64_t> start = FromLocal(&start_fields);
+  if (!start) return PeriodProblem::kNotRepresentable;
+  const std::optional<std::int64_t> end = FromLocal(&end_fields);
+  if (!end) return PeriodProblem::kNotRepresentable;
+  if (*start >= *end) return PeriodProblem::kStartNotBeforeEnd;
+  *window = MakeWindow(*start, start_fields, *end, end_fields);
+  window->calendar_months = months;
+  return PeriodProblem::kNone;
+}
+
 const char* ReportPeriod::HandlePeriod(std::string_view value) { return ReadWindow(value, &window_); }
 
 const char* ReportPeriod::HandleComparePeriod(std::string_view value) {
@@ -128,7 +192,13 @@ ReportPeriod::Window ReportPeriod::WindowBefore() const {
   const LocalFields& to = window_.end_fields;
   LocalFields start_fields = from;
   std::optional<std::int64_t> start;
-  if (from.hour == to.hour && from.minute == to.minute) {
+  if (window_.calendar_months != 0) {
+    // A calendar month or year: the one before it.
+    start_fields.month -= window_.calendar_months;
+    start_fields.weekday = 0;
+    start_fields.yearday = 0;
+    start = FromLocal(&start_fields);
+  } else if (from.hour == to.hour && from.minute == to.minute) {
     // Whole local days: as many days back, at the same local time, as Period would
     // build them with its days back that much greater.
     const std::int64_t days = (CivilSeconds(to.year + 1900, to.month, to.day, 0, 0, 0) -
@@ -148,7 +218,9 @@ ReportPeriod::Window ReportPeriod::WindowBefore() const {
     }
   }
   if (!start || *start >= window_.start) return Window{};
-  return MakeWindow(*start, start_fields, window_.start, from);
+  Window before = MakeWindow(*start, start_fields, window_.start, from);
+  before.calendar_months = window_.calendar_months;
+  return before;
 }
 
 bool ReportPeriod::LocalInside(const Window& window, std::int64_t local) const {

@@ -42,7 +42,9 @@ class ReportPeriod {
  public:
   explicit ReportPeriod(Clock clock = SystemNow) : clock_(std::move(clock)) {}
 
-  // Takes the Period keyword's value text "D1,H1:M1 D2,H2:M2". Answers nullptr, or the
+  // Takes the Period keyword's value text "D1,H1:M1 D2,H2:M2", or a calendar period:
+  // ThisMonth, LastMonth, ThisYear or LastYear (in any case), from the first day of the
+  // local month or year at 0:00 to the first of the next. Answers nullptr, or the
   // message "Ошибка задания периода" and leaves the window as it was.
   const char* HandlePeriod(std::string_view value);
 
@@ -74,8 +76,9 @@ class ReportPeriod {
 
   // From now on WindowsOf also tells the compared window: the one Compare.Period named, or
   // else the window just before this period's. That one ends where this one starts and
-  // spans as much: a window of whole local days moves back by as many local days (a day
-  // of 23 or 25 hours is one day), any other by its own length. Without this period's
+  // spans as much: a calendar month or year is the one before, a window of whole local
+  // days moves back by as many local days (a day of 23 or 25 hours is one day), any other
+  // by its own length. Without this period's
   // window (or where the window before cannot be represented) no stamp is in it.
   void StartComparing();
   bool comparing() const { return comparing_; }
@@ -100,6 +103,7 @@ class ReportPeriod {
     LocalFields start_fields;  // normalised
     LocalFields end_fields;
     std::string display_text;
+    std::int32_t calendar_months = 0;  // a calendar month (1) or year (12); 0: another window
   };
 
   // A window from its ends and their normalised fields, with its display text.
@@ -109,6 +113,9 @@ class ReportPeriod {
   const char* ReadWindow(std::string_view value, Window* window);
   // The same, answering why a value was refused.
   PeriodProblem WindowFrom(std::string_view value, Window* window);
+  // The calendar window `months` long (1 or 12) that starts `back` of them before the
+  // current month or year.
+  PeriodProblem CalendarWindow(std::int32_t months, std::int32_t back, Window* window);
   // The window just before this period's (see StartComparing); unset when it cannot be
   // represented.
   Window WindowBefore() const;

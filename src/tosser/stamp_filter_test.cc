@@ -194,6 +194,57 @@ TEST(ReportPeriodTest, TheComparedWindowIsTheOneBeforeUnlessNamed) {
   EXPECT_EQ(StampFilter(period).Windows("04 Jul 02  10:00:00"), 0U);
 }
 
+TEST(ReportPeriodTest, CalendarPeriodsAreLocalMonthsAndYears) {
+  struct Case {
+    std::int64_t now;
+    const char* value;
+    std::string_view display;
+    std::string_view compared;  // the default compared window: the month or year before
+  };
+  // Noon of 13 December 2026, and of 1 January 2027 (a run on the 1st reports the month
+  // before), in Berlin; March holds the clock's change forward.
+  const std::int64_t december13 = CivilSeconds(2026, 11, 13, 11, 0, 0);
+  const std::int64_t january1 = CivilSeconds(2027, 0, 1, 11, 0, 0);
+  const std::int64_t april2 = CivilSeconds(2026, 3, 2, 10, 0, 0);
+  const Case cases[] = {
+      {december13, "LastMonth", "c  0:00:00  1/11/26 по  0:00:00  1/12/26\n"_cp866,
+       "c  0:00:00  1/10/26 по  0:00:00  1/11/26\n"_cp866},
+      {december13, "thismonth", "c  0:00:00  1/12/26 по  0:00:00  1/01/27\n"_cp866,
+       "c  0:00:00  1/11/26 по  0:00:00  1/12/26\n"_cp866},
+      {december13, " LASTYEAR", "c  0:00:00  1/01/25 по  0:00:00  1/01/26\n"_cp866,
+       "c  0:00:00  1/01/24 по  0:00:00  1/01/25\n"_cp866},
+      {december13, "ThisYear words after", "c  0:00:00  1/01/26 по  0:00:00  1/01/27\n"_cp866,
+       "c  0:00:00  1/01/25 по  0:00:00  1/01/26\n"_cp866},
+      {january1, "LastMonth", "c  0:00:00  1/12/26 по  0:00:00  1/01/27\n"_cp866,
+       "c  0:00:00  1/11/26 по  0:00:00  1/12/26\n"_cp866},
+      {january1, "LastYear", "c  0:00:00  1/01/26 по  0:00:00  1/01/27\n"_cp866,
+       "c  0:00:00  1/01/25 по  0:00:00  1/01/26\n"_cp866},
+      {april2, "LastMonth", "c  0:00:00  1/03/26 по  0:00:00  1/04/26\n"_cp866,
+       "c  0:00:00  1/02/26 по  0:00:00  1/03/26\n"_cp866},
+  };
+  const ScopedTimeZone zone("Europe/Berlin");
+  for (const Case& c : cases) {
+    ReportPeriod period = PeriodAt(c.now);
+    ASSERT_EQ(Handle(period, c.value), "") << c.value;
+    EXPECT_EQ(period.DisplayText(), c.display) << c.value;
+    period.StartComparing();
+    EXPECT_EQ(period.ComparedDisplayText(), c.compared) << c.value;
+  }
+  // March has 31 days of 24 hours but one of 23: its window is 743 hours long.
+  ReportPeriod march = PeriodAt(april2);
+  ASSERT_EQ(Handle(march, "LastMonth"), "");
+  EXPECT_EQ(march.end() - march.start(), 743 * 3600);
+  EXPECT_EQ(march.last_rest(), "");
+  // Compare.Period takes them too; other words are refused and leave the window.
+  ASSERT_EQ(march.HandleComparePeriod("LastYear"), nullptr);
+  for (const char* refused : {"LastMonths", "Last Month", "Month", "Прошлый месяц"}) {
+    EXPECT_EQ(Handle(march, refused), std::string(kRefused)) << refused;
+    EXPECT_EQ(march.DisplayText(), "c  0:00:00  1/03/26 по  0:00:00  1/04/26\n"_cp866);
+  }
+  ASSERT_EQ(Handle(march, "ThisYear 2026"), "");
+  EXPECT_EQ(march.last_rest(), "2026");
+}
+
 TEST(ReportPeriodTest, OneReadingOfAStampTellsBothWindows) {
   const ScopedTimeZone zone("Europe/Moscow");
   ReportPeriod period = PeriodAt(kMoscowJuly5);
