@@ -158,7 +158,7 @@ PeriodProblem ReportPeriod::CalendarWindow(std::int32_t months, std::int32_t bac
   LocalFields start_fields{};
   start_fields.year = today->year;
   start_fields.month = months == 12 ? 0 : today->month;
-  start_fields.month -= months * back;
+  start_fields.month -= static_cast<std::int64_t>(months) * back;
   start_fields.day = 1;
   LocalFields end_fields = start_fields;
   end_fields.month += months;

@@ -166,40 +166,61 @@ bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos;
 // The folders (each with its separator, "" for the current one) that a pattern's folder
 // part stands for, in byte order. False, naming in *unmatched the part up to the
 // component that matched no folder (or that stands for too many), when there are none.
-// The folders that one component stands for below each folder given (each ended by the
-// component's separator), adding to *next; false once they are more than kMaxFolders. A
-// folder that cannot be listed has none: "**" may pass folders that are not the reader's.
-bool ExpandComponent(const std::vector<std::string>& folders, std::string_view component, std::string_view separator,
-                     std::vector<std::string>* next) {
-  const std::string after(separator);
-  if (component.find_first_of("*?") == std::string_view::npos) {
-    for (const std::string& folder : folders) next->push_back(folder + std::string(component) + after);
-    return true;
-  }
+// A path of a folder and a name, and what ends it (a separator, or nothing).
+std::string Joined(std::string_view folder, std::string_view name, std::string_view end) {
+  std::string path;
+  path.reserve(folder.size() + name.size() + end.size());
+  path.append(folder).append(name).append(end);
+  return path;
+}
+
+// The folders that a component with * or ? stands for below each folder given, adding
+// to *next; false once they are more than kMaxFolders. A folder that cannot be listed
+// has none.
+bool ExpandWildcard(const std::vector<std::string>& folders, std::string_view component, std::string_view separator,
+                    std::vector<std::string>* next) {
   std::vector<std::string> names;
-  if (component != "**") {
-    for (const std::string& folder : folders) {
-      names.clear();
-      if (!MatchingNames(folder, component, Entries::kFolders, &names)) continue;
-      for (const std::string& name : names) next->push_back(folder + name + after);
-      if (next->size() > kMaxFolders) return false;
-    }
-    return true;
+  for (const std::string& folder : folders) {
+    names.clear();
+    if (!MatchingNames(folder, component, Entries::kFolders, &names)) continue;
+    for (const std::string& name : names) next->push_back(Joined(folder, name, separator));
+    if (next->size() > kMaxFolders) return false;
   }
-  // The folders themselves and every folder below them, breadth first.
+  return true;
+}
+
+// The folders given and every folder below them, kMaxFolderDepth deep, breadth first,
+// adding to *next; false once they are more than kMaxFolders. "**" may pass folders that
+// are not the reader's: one that cannot be listed has none below it.
+bool ExpandAnyDepth(const std::vector<std::string>& folders, std::string_view separator,
+                    std::vector<std::string>* next) {
   std::vector<std::string> level = folders;
+  std::vector<std::string> names;
   for (int depth = 0; !level.empty(); ++depth) {
     std::vector<std::string> below;
     for (const std::string& folder : level) {
       next->push_back(folder);
       names.clear();
-      if (depth < kMaxFolderDepth && MatchingNames(folder, "*", Entries::kRealFolders, &names)) {
-        for (const std::string& name : names) below.push_back(folder + name + after);
+      const bool deeper = depth < kMaxFolderDepth && MatchingNames(folder, "*", Entries::kRealFolders, &names);
+      for (const std::string& name : names) {
+        if (deeper) below.push_back(Joined(folder, name, separator));
       }
       if (next->size() + below.size() > kMaxFolders) return false;
     }
     level = std::move(below);
   }
+  return true;
+}
+
+// The folders that one component stands for below each folder given (each ended by the
+// component's separator), adding to *next; false once they are more than kMaxFolders.
+bool ExpandComponent(const std::vector<std::string>& folders, std::string_view component, std::string_view separator,
+                     std::vector<std::string>* next) {
+  if (component == "**") return ExpandAnyDepth(folders, separator, next);
+  if (component.find_first_of("*?") != std::string_view::npos) {
+    return ExpandWildcard(folders, component, separator, next);
+  }
+  for (const std::string& folder : folders) next->push_back(Joined(folder, component, separator));
   return true;
 }
 
@@ -326,41 +347,55 @@ bool WildcardMatch(std::string_view pattern, std::string_view name, bool ignore_
   return p == pattern.size();
 }
 
+namespace {
+
+// The paths of the files that a set's last component stands for in each of its folders,
+// in byte order; false when a folder cannot be listed (a set missing files would be read
+// as if whole), *failure then naming the pattern when its one folder is missing, else
+// the folder.
+bool MatchingFiles(const std::string& name, const std::vector<std::string>& folders, std::vector<std::string>* paths,
+                   LogOpenFailure* failure) {
+  const std::string_view last = std::string_view(name).substr(NameStart(name));
+  const bool pattern = HasWildcards(last);
+  std::vector<std::string> names;
+  for (const std::string& folder : folders) {
+    if (!pattern) {
+      std::string path = Joined(folder, last, "");
+      if (KindOfPath(path) != PathKind::kMissing) paths->push_back(std::move(path));
+      continue;
+    }
+    names.clear();
+    if (!MatchingNames(folder, last, Entries::kFiles, &names)) {
+      const std::string listed = folder.empty() ? std::string(".") : folder;
+      failure->no_match = folders.size() == 1 && KindOfPath(listed) == PathKind::kMissing;
+      failure->path = failure->no_match ? name : listed;
+      return false;
+    }
+    for (const std::string& match : names) paths->push_back(Joined(folder, match, ""));
+  }
+  std::sort(paths->begin(), paths->end());
+  return true;
+}
+
+}  // namespace
+
 bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, LogOpenFailure* failure) {
   files->clear();
   *failure = LogOpenFailure{};
   // A name without wildcards is the one file it names; so is a name with them in a folder
   // that exists under that very name, as such a name always was.
-  const std::size_t start = NameStart(name);
-  const bool pattern = HasWildcards(std::string_view(name).substr(start));
   if (!NamesASet(name)) {
     if (OpenOne(name, false, files)) return true;
     failure->path = name;
     return false;
   }
   std::vector<std::string> folders;
-  if (!MatchingFolders(std::string_view(name).substr(0, start), &folders, &failure->path)) {
+  if (!MatchingFolders(std::string_view(name).substr(0, NameStart(name)), &folders, &failure->path)) {
     failure->no_match = true;
     return false;
   }
-  const std::string_view last = std::string_view(name).substr(start);
   std::vector<std::string> paths;
-  for (const std::string& folder : folders) {
-    if (!pattern) {
-      if (KindOfPath(folder + std::string(last)) != PathKind::kMissing) paths.push_back(folder + std::string(last));
-      continue;
-    }
-    std::vector<std::string> names;
-    // A folder's listing that fails would be a set missing files, read as if whole: it
-    // fails, naming the pattern when its one folder is missing, else the folder.
-    if (!MatchingNames(folder, last, Entries::kFiles, &names)) {
-      failure->no_match = folders.size() == 1 && KindOfPath(folder.empty() ? "." : folder) == PathKind::kMissing;
-      failure->path = failure->no_match ? name : (folder.empty() ? std::string(".") : folder);
-      return false;
-    }
-    for (const std::string& match : names) paths.push_back(folder + match);
-  }
-  std::sort(paths.begin(), paths.end());
+  if (!MatchingFiles(name, folders, &paths, failure)) return false;
   for (const std::string& path : paths) {
     if (!OpenOne(path, true, files)) {
       files->clear();
@@ -376,8 +411,10 @@ bool OpenLogFiles(const std::string& name, std::vector<LogFile>* files, LogOpenF
   return true;
 }
 
-std::vector<DroppedCopy> DropCopies(std::vector<LogFile>* files) {
-  std::vector<DroppedCopy> dropped;
+namespace {
+
+// The NAME.gz beside a NAME: the compressor has not yet removed NAME.
+void DropCompressedTwins(std::vector<LogFile>* files, std::vector<DroppedCopy>* dropped) {
   std::vector<std::string> paths;
   for (const LogFile& file : *files) paths.push_back(file.path);
   std::sort(paths.begin(), paths.end());
@@ -386,50 +423,62 @@ std::vector<DroppedCopy> DropCopies(std::vector<LogFile>* files) {
     const std::string_view path(file.path);
     const std::string_view plain = path.substr(0, path.size() - 3);
     if (path.ends_with(".gz") && std::binary_search(paths.begin(), paths.end(), plain)) {
-      dropped.push_back(DroppedCopy{std::string(plain), file.path, true});
+      dropped->push_back(DroppedCopy{std::string(plain), file.path, true});
     } else {
       rest.push_back(std::move(file));
     }
   }
   *files = std::move(rest);
+}
 
-  // A copy of another file's head: files that begin with the same line are compared
-  // whole, which no two files of a rotated set do otherwise. A file that cannot be read
-  // again from its start (a pipe) is never looked at before its reading.
-  if (files->size() < 2) return dropped;
-  std::vector<std::string> first_lines;
-  for (const LogFile& file : *files) {
-    first_lines.push_back(file.readable() && file.file->seekable() ? FirstLine(file) : std::string());
+// Which files are copies of another's head: files that begin with the same line are
+// compared whole, which no two files of a rotated set do otherwise. A file that cannot be
+// read again from its start (a pipe) is never looked at before its reading.
+std::vector<bool> FindHeadCopies(const std::vector<LogFile>& files, std::vector<DroppedCopy>* dropped) {
+  std::vector<bool> copy(files.size(), false);
+  std::vector<std::string> first_lines(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].readable() && files[i].file->seekable()) first_lines[i] = FirstLine(files[i]);
   }
-  std::vector<bool> copy(files->size(), false);
-  for (std::size_t i = 0; i < files->size(); ++i) {
-    for (std::size_t j = i + 1; j < files->size() && !copy[i]; ++j) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size() && !copy[i]; ++j) {
       if (copy[j] || first_lines[i].empty() || first_lines[i] != first_lines[j]) continue;
-      const LogFile& a = (*files)[i];
-      const LogFile& b = (*files)[j];
       // Of two files alike, the one whose name comes first is kept.
-      if (IsHeadOf(b, a)) {
+      if (IsHeadOf(files[j], files[i])) {
         copy[j] = true;
-        dropped.push_back(DroppedCopy{a.path, b.path, false});
-      } else if (IsHeadOf(a, b)) {
+        dropped->push_back(DroppedCopy{files[i].path, files[j].path, false});
+      } else if (IsHeadOf(files[i], files[j])) {
         copy[i] = true;
-        dropped.push_back(DroppedCopy{b.path, a.path, false});
+        dropped->push_back(DroppedCopy{files[j].path, files[i].path, false});
       }
     }
   }
-  // A copy of a file that is itself a copy of another: the one read is that other.
-  for (DroppedCopy& one : dropped) {
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const DroppedCopy& other : dropped) {
-        if (!other.compressed && !one.compressed && other.dropped == one.kept && other.kept != one.kept) {
-          one.kept = other.kept;
-          moved = true;
-        }
-      }
+  return copy;
+}
+
+// A copy of a file that was then found a copy of another: the one read is that other. A
+// file once dropped is never kept again, so the steps are at most the copies.
+void NameTheFilesRead(std::vector<DroppedCopy>* dropped) {
+  for (DroppedCopy& one : *dropped) {
+    for (std::size_t step = 0; step < dropped->size() && !one.compressed; ++step) {
+      const auto later = std::find_if(dropped->begin(), dropped->end(), [&](const DroppedCopy& other) {
+        return !other.compressed && other.dropped == one.kept;
+      });
+      if (later == dropped->end()) break;
+      one.kept = later->kept;
     }
   }
-  rest.clear();
+}
+
+}  // namespace
+
+std::vector<DroppedCopy> DropCopies(std::vector<LogFile>* files) {
+  std::vector<DroppedCopy> dropped;
+  DropCompressedTwins(files, &dropped);
+  if (files->size() < 2) return dropped;
+  const std::vector<bool> copy = FindHeadCopies(*files, &dropped);
+  NameTheFilesRead(&dropped);
+  std::vector<LogFile> rest;
   for (std::size_t i = 0; i < files->size(); ++i) {
     if (!copy[i]) rest.push_back(std::move((*files)[i]));
   }
