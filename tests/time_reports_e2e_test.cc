@@ -402,5 +402,41 @@ TEST_F(TimeReportsTest, AMonthOfDailyRunsAddsUpToTheRunOverTheMonth) {
   EXPECT_EQ(report.find(" 01/11/26"), std::string::npos) << report;
 }
 
+TEST_F(TimeReportsTest, MonthsAndYearsSayWhichOfTheirDaysTheLogHeld) {
+  // From 5 October 10:00 to 12 December 20:00, a line every six hours; the period, the
+  // 90 days to 13 December, starts on 14 September.
+  std::string log;
+  int imported = 0;
+  for (std::int64_t t = CivilSeconds(2026, 9, 5, 10, 0, 0); t <= CivilSeconds(2026, 11, 12, 20, 0, 0); t += 6 * 3600) {
+    const CivilDate date = DateOfDay(t / 86400);
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%02d %s 26  %02d:00:00 ", date.day,
+                  std::string(kMonthAbbreviations[static_cast<std::size_t>(date.month - 1)]).c_str(),
+                  static_cast<int>(t / 3600 % 24));
+    const int count = 1 + static_cast<int>(t / 3600 % 5);
+    imported += count;
+    log += stamp + std::string("SU.A: toss - ") + std::to_string(count) + " (100 bytes)\n";
+  }
+  Configure("90,00:00 0,00:00", "MYC", log);
+  ASSERT_EQ(Run({"-c", "k.cfg"}, "2026-12-13 12:00:00", "Europe/Berlin").status, 0);
+  const std::string report = ReadRaw("r.rep");
+  // The days held: none of September's 17, October but its first (held in part), all of
+  // November, December but the 12th (held up to its 20:00).
+  const std::vector<std::vector<std::string>> rows = {CellsOf(report, "║09/26"), CellsOf(report, "║10/26"),
+                                                      CellsOf(report, "║11/26"), CellsOf(report, "║12/26")};
+  const std::vector<std::string> days = {"0/17", "26/31+1", "30", "11/12+1"};
+  long sum = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 7U) << report;  // and the bar
+    EXPECT_EQ(rows[i][5], days[i]) << rows[i][0];
+    sum += std::stol(rows[i][1]);
+  }
+  EXPECT_EQ(sum, imported);
+  EXPECT_EQ(CellsOf(report, "║2026").at(5), "67/90+2");
+  EXPECT_EQ(CellsOf(report, "Всего месяцев").at(1), std::to_string(imported));
+  EXPECT_EQ(CellsOf(report, "Всего лет").at(1), std::to_string(imported));
+  EXPECT_EQ(CellsOf(report, "Всего дней").at(1), std::to_string(imported));
+}
+
 }  // namespace
 }  // namespace kestrum::e2e

@@ -210,7 +210,18 @@ bool Run::ReadTosserLog() {
   ReturnFreedMemory();
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   read_log_in_chunks_ = reading.on_threads;
-  WarnOfOverlaps(files, StretchesOf(reading));
+  const std::vector<FileStretch> stretches = StretchesOf(reading);
+  WarnOfOverlaps(files, stretches);
+  if (times_) {
+    // The stretch the whole log held, for the days that months and years say they hold.
+    std::optional<std::pair<std::int64_t, std::int64_t>> held;
+    for (const FileStretch& stretch : stretches) {
+      if (!stretch) continue;
+      held =
+          held ? std::pair{std::min(held->first, stretch->first), std::max(held->second, stretch->second)} : *stretch;
+    }
+    if (held) times_->SetLogStretch(held->first, held->second);
+  }
   if (compared_) {
     // The log's first stamp: of the first file, in log order, that has one.
     std::optional<std::int64_t> first;

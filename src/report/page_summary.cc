@@ -145,8 +145,8 @@ PageSummary SummarizePage(const std::vector<PageReport>& reports, const ReportIn
     std::string now;
     std::string before;
   } lines[] = {
-      {kImported, "AIRCH", "R", Count(areas.imported), Count(areas.imported_before)},
-      {kExported, "AERC", "R", Count(areas.exported), Count(areas.exported_before)},
+      {kImported, "AIRCHMY", "R", Count(areas.imported), Count(areas.imported_before)},
+      {kExported, "AERCMY", "R", Count(areas.exported), Count(areas.exported_before)},
       {kImportedKb, "A", "", InKb(areas.bytes), {}},
       {kReceivedKb, "LFS", "S", InKb(links.received), InKb(links.received_before)},
       {kSentKb, "LTS", "S", InKb(links.sent), InKb(links.sent_before)},

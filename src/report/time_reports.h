@@ -1,5 +1,6 @@
-// The reports of when the mail came, one layout each: C (the days of the period) and H
-// (the hours of the day), both of the areas that the area reports show.
+// The reports of when the mail came, one layout each: C (the days of the period), H (the
+// hours of the day), M (its months) and Y (its years), all of the areas that the area
+// reports show. M and Y say how many of their days the log held.
 #pragma once
 
 #include <optional>
@@ -12,7 +13,7 @@
 namespace kestrum {
 
 // The letters of the reports of days and hours.
-inline constexpr std::string_view kTimeReportLetters = "CH";
+inline constexpr std::string_view kTimeReportLetters = "CHMY";
 
 // True when the letter names a report of days or hours.
 bool IsTimeReportLetter(char letter);

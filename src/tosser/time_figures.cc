@@ -37,6 +37,8 @@ TimeFigures::TimeFigures(const TimeFigures& other)
       hours_(other.hours_),
       first_taken_(other.first_taken_),
       last_taken_(other.last_taken_),
+      log_first_(other.log_first_),
+      log_last_(other.log_last_),
       offset_hint_(other.offset_hint_) {}
 
 TimeFigures TimeFigures::ForWindow(const ReportPeriod& period, std::uint32_t hidden_flags) {
@@ -173,6 +175,18 @@ std::vector<TimeFigures::DayRow> TimeFigures::DayRows() const {
     rows.front().with_days_before = true;
   }
   return rows;
+}
+
+void TimeFigures::SetLogStretch(std::int64_t first_local, std::int64_t last_local) {
+  log_first_ = first_local;
+  log_last_ = last_local;
+}
+
+TimeFigures::Held TimeFigures::DayHeld(std::int64_t day) const {
+  const std::int64_t start = day * kSecondsPerDay;
+  const std::int64_t end = start + kSecondsPerDay;
+  if (log_first_ > log_last_ || log_last_ < start || log_first_ >= end) return Held::kNone;
+  return log_first_ < start && log_last_ >= end ? Held::kWhole : Held::kPart;
 }
 
 }  // namespace kestrum

@@ -85,6 +85,18 @@ class TimeFigures {
   // The hours of the day, 0:00 to 23:00, each summed over the whole period.
   const std::array<TrafficFigures, 24>& hours() const { return hours_; }
 
+  // The window's first and last local days (days from 1970-01-01); last < first: none.
+  std::int64_t first_day() const { return first_day_; }
+  std::int64_t last_day() const { return last_day_; }
+
+  // The stretch of time the log held: the local times (CivilSeconds of their fields) of
+  // its first and last stamps. Without it no day is held.
+  void SetLogStretch(std::int64_t first_local, std::int64_t last_local);
+  // How much of a local day the log held: all of it (lines before its start and from its
+  // end on), part of it, or none.
+  enum class Held { kNone, kPart, kWhole };
+  Held DayHeld(std::int64_t day) const;
+
  private:
   // Finds the day and hour of a stamp not in the hour of the last one.
   void PlaceStamp(std::int64_t local);
@@ -107,6 +119,9 @@ class TimeFigures {
   // The days of the first and last lines taken; none while first_taken_ > last_taken_.
   std::int64_t first_taken_ = 1;
   std::int64_t last_taken_ = 0;
+  // The log's first and last stamps; none while log_first_ > log_last_.
+  std::int64_t log_first_ = 1;
+  std::int64_t log_last_ = 0;
 
   // Where the last stamp's figures go, and the start of its local hour when every minute
   // of that hour occurs (so that the whole hour goes there).
