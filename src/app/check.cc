@@ -325,6 +325,12 @@ bool ShowFileHead(const LogFile& file, std::size_t i, bool several, bool readabl
 struct LogStamps {
   std::optional<std::int64_t> first;
   std::optional<std::int64_t> last;
+
+  // Widens the stretch to take in a file's first and last stamps.
+  void Take(std::int64_t file_first, std::int64_t file_last) {
+    if (!first || file_first < *first) first = file_first;
+    if (!last || file_last > *last) last = file_last;
+  }
 };
 
 // What the reading found in each file of the tosser's log: its stamps and its lines in
@@ -339,8 +345,7 @@ LogStamps ShowLogFiles(const std::vector<LogFile>& files, bool several, bool rea
     const LogFileReading& seen = reading.files[i];
     if (seen.first_stamp && seen.last_stamp) {
       Print(out.console(), kLogStamps, indent, LocalText(*seen.first_stamp), LocalText(*seen.last_stamp));
-      if (!stamps.first || *seen.first_stamp < *stamps.first) stamps.first = seen.first_stamp;
-      if (!stamps.last || *seen.last_stamp > *stamps.last) stamps.last = seen.last_stamp;
+      stamps.Take(*seen.first_stamp, *seen.last_stamp);
     }
     const LineCounts& counts = seen.counts;
     if (period.comparing()) {
@@ -403,9 +408,6 @@ void ShowLog(const char* log_name, LogFigures& figures, unsigned threads, CheckO
   WarnOfLog(log_name, figures.counts, stamps, figures.period, out);
 }
 
-// The mailer's log that a run would read, read by the run's own reading: each file's
-// size, format, first and last stamp and sessions in the period (as BinkdFileReading
-// tells them), and the warnings they call for.
 // What the reading found in each file of the mailer's log: its stamps (without a year)
 // and its sessions in the period; answers the log's first and last stamps (local, of
 // their minutes) and adds up the sessions.
@@ -423,10 +425,8 @@ LogStamps ShowBinkdFiles(const std::vector<LogFile>& files, bool several, bool r
       const BinkdStamp& b = months.last;
       Print(out.console(), kBinkdStamps, indent, a.day, a.month + 1, a.hour, a.minute, b.day, b.month + 1, b.hour,
             b.minute);
-      const std::int64_t first = CivilSeconds(seen.lines.last_year - months.turns, a.month, a.day, a.hour, a.minute, 0);
-      const std::int64_t last = CivilSeconds(seen.lines.last_year, b.month, b.day, b.hour, b.minute, 0);
-      if (!stamps.first || first < *stamps.first) stamps.first = first;
-      if (!stamps.last || last > *stamps.last) stamps.last = last;
+      stamps.Take(CivilSeconds(seen.lines.last_year - months.turns, a.month, a.day, a.hour, a.minute, 0),
+                  CivilSeconds(seen.lines.last_year, b.month, b.day, b.hour, b.minute, 0));
     }
     Print(out.console(), kBinkdSessions, indent, seen.sessions);
     *total += seen.sessions;
