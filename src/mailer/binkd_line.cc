@@ -119,8 +119,10 @@ bool ParseDone(Cursor c, BinkdEvent* event) {
     event->outgoing = true;
   } else if (!c.Literal("from ")) {
     event->anonymous = true;
+    // The "?" itself, as every text an event gives lies in its line.
+    const std::string_view mark = c.rest().substr(0, 1);
     if (!c.Literal("?")) return false;
-    event->address = "?";
+    event->address = mark;
   }
   std::uint64_t files_sent = 0, files_received = 0, bytes_sent = 0, bytes_received = 0;
   if ((!event->anonymous && !c.Address(&event->address)) || !c.Literal(", ")) return false;

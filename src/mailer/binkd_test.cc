@@ -104,6 +104,11 @@ TEST(BinkdLineTest, EventsOfRealLines) {
   EXPECT_TRUE(done.outgoing && done.ok && !done.anonymous);
   const BinkdEvent anonymous = ParseBinkdEvent(cases[9].text);
   EXPECT_TRUE(anonymous.anonymous && !anonymous.ok);
+  // Every text an event gives lies in its line, a "?" too, read whole or not.
+  for (const std::string_view text : {std::string_view(cases[9].text), std::string_view("done (?from 2:5020/1, x")}) {
+    const std::string_view address = ParseBinkdEvent(text).address;
+    EXPECT_TRUE(address.data() >= text.data() && address.data() + address.size() <= text.data() + text.size());
+  }
   EXPECT_EQ(done.files_sent, 1U);
   EXPECT_EQ(done.files_received, 2U);
   EXPECT_EQ(done.bytes_sent, 12345.0);
