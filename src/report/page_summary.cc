@@ -135,9 +135,10 @@ PageSummary SummarizePage(const std::vector<PageReport>& reports, const ReportIn
   // Each line of the totals, shown when a report of the page shows its figure as its
   // total row adds it up (report i's bytes and C's and H's count areas with bytes and
   // no message too, which A's leave out), the compared window's where R or S does.
-  const AreaTotals areas = TotalsOfAreas(input.areas, input.options);
-  const LinkTotals links = TotalsOfLinks(input.links);
-  const SessionTotals sessions = TotalsOfSessions(input.sessions);
+  // Each source's totals are added up only for a page with a line of them.
+  const AreaTotals areas = Has(letters, "AIERCHMY") ? TotalsOfAreas(input.areas, input.options) : AreaTotals{};
+  const LinkTotals links = Has(letters, "LFTS") ? TotalsOfLinks(input.links) : LinkTotals{};
+  const SessionTotals sessions = Has(letters, "Bb") ? TotalsOfSessions(input.sessions) : SessionTotals{};
   const struct {
     std::string_view name;
     std::string_view shown_by;
