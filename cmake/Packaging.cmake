@@ -119,14 +119,15 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS crashmail)
 # The scheduling examples mail the console text to root when a run fails, and a fresh
 # Debian has no mail program.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bsd-mailx | mailx")
-# The program needs the C and C++ runtime and zlib only (kestrum-post's awk, iconv and
-# find are on every Debian system). dpkg-shlibdeps works the library dependencies out from the
-# binary and adds them; without it the package names the runtime libraries itself.
+# The program needs the C and C++ runtime, zlib and SQLite only (kestrum-post's awk,
+# iconv and find are on every Debian system). dpkg-shlibdeps works the library
+# dependencies out from the binary and adds them; without it the package names the
+# runtime libraries itself.
 find_program(KESTRUM_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KESTRUM_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g, libsqlite3-0")
 endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 include(CPack)

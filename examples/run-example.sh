@@ -4,7 +4,7 @@
 # reports in UTF-8, and says where the web page of the reports is.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/need-packages" cmake ninja-build g++ zlib1g-dev gzip xz-utils
+"$root/scripts/need-packages" cmake ninja-build g++ zlib1g-dev libsqlite3-dev gzip xz-utils
 (cd "$root" && cmake --workflow --preset release)
 work=$root/build/example
 rm -rf "$work"

@@ -61,7 +61,7 @@ check "a failed run from cron prints its exit status and the console text in UTF
   eval 'grep -qx "kestrum failed with exit status 2" "$top/out" && grep -qx "$utf8_text" "$top/out"'
 
 scripts=("$root/post/kestrum-post" "$root/examples/run-example.sh" "$root/examples/make-example-log.sh"
-         "$root/scripts/need-packages")
+         "$root/scripts/need-packages" "$root/scripts/fetch-sqlite")
 for script in "${scripts[@]}"; do
   check "${script#"$root"/} passes sh -n" sh -n "$script"
   check "${script#"$root"/} passes shellcheck as a POSIX sh script" shellcheck -s sh "$script"
