@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "config/config_reader.h"
+#include "history/history_store.h"
 #include "platform/cp866.h"
 #include "platform/format.h"
 #include "platform/log_files.h"
@@ -41,6 +42,20 @@ constexpr std::string_view kCountRead = "Всего из лога прочита
 constexpr std::string_view kCountInPeriod = "Попало в заданный период %lu строк\n"_cp866;
 constexpr std::string_view kCountAreaLines = "Содержали информацию об эхах  %lu строк\n"_cp866;
 constexpr std::string_view kCountLinkLines = "Содержали информацию о линках %lu строк\n"_cp866;
+
+constexpr std::string_view kBadHistoryName = "Ошибка в имени файла истории: "_cp866;
+constexpr std::string_view kHistoryFailed = "\nФайл истории %s: %s\n"_cp866;
+constexpr std::string_view kHistoryNotWritten = "\nФайл истории %s не записан: %s; отчёты - только по логу\n"_cp866;
+constexpr std::string_view kWaitingForHistory =
+    "\nФайл истории %s занят другим прогоном, жду его освобождения (не дольше 10 минут)\n"_cp866;
+constexpr std::string_view kHistoryCrossed =
+    "\nДень %s: записи лога и истории расходятся (в каждом есть строки, которых нет в другом); "
+    "оставлены %s, где строк больше\n"_cp866;
+constexpr std::string_view kHistoryCrossedLog = "записи лога"_cp866;
+constexpr std::string_view kHistoryCrossedStore = "записи истории"_cp866;
+constexpr std::string_view kHistoryInexactHours =
+    "\nЧасы дней из истории неточны: часы эх, скрытых теперь, не хранились отдельно\n"_cp866;
+constexpr std::string_view kMissingDays = "\nНи в логе, ни в истории нет дней периода: %s\n"_cp866;
 
 constexpr const char* kDebugFileNames[3] = {"f1.txt", "f2.txt", "f3.txt"};
 
@@ -107,6 +122,13 @@ void Run::InstallHandlers() {
   install(kOutFileName, [this](std::string_view value) { return report_files_.HandleOutFileName(value); });
   install(kOutHtmlName, [this](std::string_view value) { return report_files_.HandleOutHtmlName(value); });
   install(kComparePeriod, [this](std::string_view value) { return period_.HandleComparePeriod(value); });
+  install(kHistoryBase, [this](std::string_view value) -> const char* {
+    ReportTarget target = ReportTarget::kNew;
+    history_refusal_ = ReportFiles::WhyNotWritable(std::string(value), &target);
+    if (history_refusal_.empty()) return nullptr;
+    history_refusal_.insert(0, kBadHistoryName);
+    return history_refusal_.c_str();
+  });
 }
 
 ReportOptions Run::Options() const {
@@ -116,6 +138,9 @@ ReportOptions Run::Options() const {
 int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
+  days_.reset();
+  declared_areas_.reset();
+  declared_links_.reset();
   sessions_.reset();
   compared_.reset();
   Print(console_, "Kestrum, %s%s\n", VERSION_TEXT, kMakerNotice);
@@ -202,7 +227,13 @@ bool Run::ReadTosserLog() {
     times_.emplace(TimeFigures::ForWindow(period_, HiddenAreaFlags(options.show_deleted, options.show_unknown)));
   }
   StartComparing();
-  LogFigures figures{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr};
+  const bool history = keywords_.KeywordValue(kHistoryBase) != nullptr;
+  if (history) {
+    declared_areas_.emplace(areas_);
+    declared_links_.emplace(links_);
+    days_.emplace();
+  }
+  LogFigures figures{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr, days_ ? &*days_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
   const LogReading reading = ReadLog(SourcesOf(files), kLogChunkSize, log_threads_, figures, debug_.get());
@@ -212,16 +243,15 @@ bool Run::ReadTosserLog() {
   read_log_in_chunks_ = reading.on_threads;
   const std::vector<FileStretch> stretches = StretchesOf(reading);
   WarnOfOverlaps(files, stretches);
-  if (times_) {
-    // The stretch the whole log held, for the days that months and years say they hold.
-    std::optional<std::pair<std::int64_t, std::int64_t>> held;
-    for (const FileStretch& stretch : stretches) {
-      if (!stretch) continue;
-      held =
-          held ? std::pair{std::min(held->first, stretch->first), std::max(held->second, stretch->second)} : *stretch;
-    }
-    if (held) times_->SetLogStretch(held->first, held->second);
+  // The stretch the whole log held, for the days that months and years say they hold and
+  // the days the store is told were held whole.
+  std::optional<std::pair<std::int64_t, std::int64_t>> held;
+  for (const FileStretch& stretch : stretches) {
+    if (!stretch) continue;
+    held = held ? std::pair{std::min(held->first, stretch->first), std::max(held->second, stretch->second)} : *stretch;
   }
+  if (times_ && held) times_->SetLogStretch(held->first, held->second);
+  if (history && !UseHistory(held)) return false;
   if (compared_) {
     // The log's first stamp: of the first file, in log order, that has one.
     std::optional<std::int64_t> first;
@@ -234,6 +264,146 @@ bool Run::ReadTosserLog() {
     NoteLogStart(first);
   }
   return true;
+}
+
+// What the store and the log hold of the period's days, once folded.
+struct Run::HistoryView {
+  std::vector<TosserDay> log_days;  // the log's days, whole
+  std::vector<TosserDay> stored;    // the store's pieces of the period's days
+  FoldResult fold;
+  std::int64_t first_day = 0;  // the period's local days
+  std::int64_t last_day = -1;
+  std::int64_t local_start = 0;  // and its window, in local time
+  std::int64_t local_end = 0;
+  std::int64_t stored_first = 1;  // the first and last lines the store holds (none: first > last)
+  std::int64_t stored_last = 0;
+};
+
+bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) {
+  const std::string path = keywords_.KeywordValue(kHistoryBase);
+  std::string error;
+  std::unique_ptr<HistoryStore> store = HistoryStore::Open(
+      path, kReportWaitBound, [&] { Print(console_, kWaitingForHistory, path); }, &error);
+  if (!store) {
+    Print(console_, kHistoryFailed, path, error);
+    return false;
+  }
+  HistoryView view;
+  if (held) view.log_days = DaysOf(*days_, held->first, held->second);
+  if (!store->FoldTosserDays(view.log_days, LocalSeconds(period_.Now()), &view.fold, &error)) {
+    Print(console_, kHistoryNotWritten, path, error);
+    return true;  // the store is left as it was: the transaction is undone as it closes
+  }
+  for (const FoldResult::Crossing& crossing : view.fold.crossings) {
+    Print(console_, kHistoryCrossed, DayText(crossing.day),
+          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
+  }
+  // The period's local days; a window that ends at 0:00 ends with the day before.
+  if (period_.has_window() && period_.end() > period_.start()) {
+    view.local_start = LocalSeconds(period_.start());
+    view.local_end = LocalSeconds(period_.end());
+    view.first_day = FloorDiv(view.local_start, kSecondsPerDay);
+    view.last_day = FloorDiv(view.local_end - 1, kSecondsPerDay);
+  }
+  if ((view.last_day >= view.first_day &&
+       !store->LoadTosserDays(view.first_day, view.last_day, &view.stored, &error)) ||
+      (!store->HeldStretch(&view.stored_first, &view.stored_last, &error) && !error.empty())) {
+    Print(console_, kHistoryFailed, path, error);
+    return false;
+  }
+  if (!store->Commit(&error)) {
+    Print(console_, kHistoryNotWritten, path, error);
+    return true;
+  }
+  TakeDaysFromHistory(view, held);
+  return true;
+}
+
+namespace {
+
+// The days a period's figures are made of, in order: a day whole in the period from the
+// store where it knows it better than the log, the rest from the log; and the days that
+// are over and that neither holds.
+struct DayChoice {
+  std::vector<TosserDay> parts;  // of the log, for the days cut by the period's edges
+  std::vector<const TosserDay*> days;
+  std::vector<std::int64_t> missing;
+  bool from_store = false;
+};
+
+template <typename View>
+DayChoice ChooseDays(const View& view, const DayTallies& log, std::int64_t now_local) {
+  DayChoice choice;
+  choice.parts.reserve(2);  // the pieces point into it
+  const auto log_day = [&](std::int64_t day) -> const TosserDay* {
+    const auto it = std::lower_bound(view.log_days.begin(), view.log_days.end(), day,
+                                     [](const TosserDay& d, std::int64_t v) { return d.day < v; });
+    return it != view.log_days.end() && it->day == day ? &*it : nullptr;
+  };
+  const auto better = [&](std::int64_t day) {
+    return std::find(view.fold.better_days.begin(), view.fold.better_days.end(), day) != view.fold.better_days.end();
+  };
+  auto next_stored = view.stored.begin();
+  for (std::int64_t day = view.first_day; day <= view.last_day; ++day) {
+    const auto stored_from = next_stored;
+    while (next_stored != view.stored.end() && next_stored->day == day) ++next_stored;
+    const TosserDay* logged = log_day(day);
+    if (day * kSecondsPerDay < view.local_start || (day + 1) * kSecondsPerDay > view.local_end) {
+      choice.parts.push_back(PeriodPartOf(log, day));
+      choice.days.push_back(&choice.parts.back());
+    } else if (stored_from != next_stored && (logged == nullptr || better(day))) {
+      choice.from_store = true;
+      for (auto it = stored_from; it != next_stored; ++it) choice.days.push_back(&*it);
+    } else if (logged != nullptr) {
+      choice.days.push_back(logged);
+    } else if ((day + 1) * kSecondsPerDay <= now_local) {
+      choice.missing.push_back(day);
+    }
+  }
+  return choice;
+}
+
+}  // namespace
+
+void Run::TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<std::int64_t, std::int64_t>> held) {
+  const DayChoice choice = ChooseDays(view, *days_, LocalSeconds(period_.Now()));
+  if (choice.from_store) RebuildFromDays(choice.days);
+  // The days that months and years say are held: as one log holding the store's lines
+  // and the log's would hold them.
+  if (times_) {
+    std::optional<std::pair<std::int64_t, std::int64_t>> all = held;
+    if (view.stored_first <= view.stored_last) {
+      all = all ? std::pair{std::min(all->first, view.stored_first), std::max(all->second, view.stored_last)}
+                : std::pair{view.stored_first, view.stored_last};
+    }
+    if (all) times_->SetLogStretch(all->first, all->second);
+  }
+  if (!choice.missing.empty()) {
+    std::string days;
+    for (const std::int64_t day : choice.missing) days.append(days.empty() ? "" : ", ").append(DayText(day));
+    Print(console_, kMissingDays, days);
+  }
+}
+
+void Run::RebuildFromDays(const std::vector<const TosserDay*>& days) {
+  AreaSet areas = *declared_areas_;
+  LinkSet links = *declared_links_;
+  for (const TosserDay* day : days) AddDay(*day, areas, links);
+  if (period_.comparing()) {
+    // The compared window's figures are the log's.
+    areas.KeepCompared();
+    links.KeepCompared();
+    areas.AddUp(areas_, kInCompared, AreaSet::Mark{}, areas_.mark());
+    links.AddUp(links_, kInCompared, LinkSet::Mark{}, links_.mark());
+  }
+  areas_ = std::move(areas);
+  links_ = std::move(links);
+  if (!times_) return;
+  TimeFigures times = times_->EmptyCopy();
+  bool exact = true;
+  for (const TosserDay* day : days) exact = AddDayTimes(*day, areas_, times) && exact;
+  times_.emplace(times);
+  if (!exact) console_.Write(kHistoryInexactHours);
 }
 
 void Run::WarnOfOverlaps(const std::vector<LogFile>& files, const std::vector<FileStretch>& stretches) {

@@ -17,6 +17,7 @@
 #include "platform/sink.h"
 #include "report/report_files.h"
 #include "tosser/area_set.h"
+#include "tosser/day_figures.h"
 #include "tosser/link_set.h"
 #include "tosser/log_reading.h"
 #include "tosser/time_figures.h"
@@ -75,6 +76,19 @@ class Run {
   bool LogFileFailed(const LogFile& file, std::string_view failure);
   // Names each two files of a log whose stamps overlap.
   void WarnOfOverlaps(const std::vector<LogFile>& files, const std::vector<FileStretch>& stretches);
+  // With History.Base: folds the days the tosser's log held into the store and, where the
+  // store knows days of the period better than the log, takes them from it; `held` is the
+  // stretch of the whole log. False, naming the store and why, for a store that cannot be
+  // opened or read; a fold that cannot be written leaves the store as it was and the
+  // reports as the log alone makes them.
+  bool UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held);
+  // What the store and the log hold of the period's days, once folded.
+  struct HistoryView;
+  // Takes the period's days from the store where it knows them better than the log, and
+  // names the days that neither holds.
+  void TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<std::int64_t, std::int64_t>> held);
+  // Makes the period's sets and day and hour figures again from the days given, in order.
+  void RebuildFromDays(const std::vector<const TosserDay*>& days);
   // Starts comparing when a report compares: the compared window.
   void StartComparing();
   // Whether the log holds all of the compared window, by the local time of its first
@@ -92,7 +106,12 @@ class Run {
   ReportPeriod period_;
   AreaSet areas_;
   LinkSet links_;
-  std::optional<TimeFigures> times_;    // only when a report shows days or hours
+  std::optional<TimeFigures> times_;  // only when a report shows days or hours
+  // With History.Base: the log's days, and the sets as the configuration alone made them.
+  std::optional<DayTallies> days_;
+  std::optional<AreaSet> declared_areas_;
+  std::optional<LinkSet> declared_links_;
+  std::string history_refusal_;         // why the History.Base line was refused
   std::optional<SessionSet> sessions_;  // only with the mailer's log
   // Only when a report compares: the window as the reports name it.
   std::optional<ComparedWindow> compared_;

@@ -25,6 +25,7 @@ enum class PeriodProblem {
 enum WindowBit : unsigned {
   kInPeriod = 1,    // this period's window
   kInCompared = 2,  // the compared window
+  kAnyStamp = 4,    // any stamp at all, for a reading that keeps every day (StampFilter's option)
 };
 
 // Where a line's stamp places it: the windows that hold it (WindowBits) and its local

@@ -49,6 +49,7 @@ constexpr std::array<KeywordDefault, KEYWORD_COUNT> kDefaults = {{
     {"Binkd.Log", nullptr, 0, false},
     {"Compare.Period", nullptr, 0, false},
     {"Node.Name", nullptr, 0, false},
+    {"History.Base", nullptr, 0, false},
 }};
 
 void SetDefaultValue(KeywordEntry& entry, const KeywordDefault& def) {

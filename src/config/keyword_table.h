@@ -34,8 +34,9 @@ enum KeywordIndex : int {
   kBinkdLog = 18,
   kComparePeriod = 19,
   kNodeName = 20,
+  kHistoryBase = 21,
 };
-inline constexpr int KEYWORD_COUNT = 21;
+inline constexpr int KEYWORD_COUNT = 22;
 
 struct KeywordEntry;
 

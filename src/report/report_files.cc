@@ -206,26 +206,26 @@ const char* ReportFiles::Refuse(std::string text) {
 }
 
 bool ReportFiles::Look(const std::string& path, ReportTarget* target) {
+  std::string refusal = WhyNotWritable(path, target);
+  if (refusal.empty()) return true;
+  Refuse(std::move(refusal));
+  return false;
+}
+
+std::string ReportFiles::WhyNotWritable(const std::string& path, ReportTarget* target) {
   switch (KindOfPath(path)) {
     case PathKind::kFile:
       *target = ReportTarget::kExisting;
-      if (MayWrite(path)) return true;
-      Refuse(Format(kCannotWrite, path));
-      return false;
-    case PathKind::kOther: *target = ReportTarget::kDevice; return true;
-    case PathKind::kFolder: Refuse(Format(kIsFolder, path)); return false;
-    case PathKind::kUnknown: Refuse(Format(kCannotTell, path)); return false;
+      return MayWrite(path) ? std::string() : Format(kCannotWrite, path);
+    case PathKind::kOther: *target = ReportTarget::kDevice; return {};
+    case PathKind::kFolder: return Format(kIsFolder, path);
+    case PathKind::kUnknown: return Format(kCannotTell, path);
     case PathKind::kMissing: break;
   }
   *target = ReportTarget::kNew;
   const std::string folder = FolderOfPath(path);
-  if (KindOfPath(folder) != PathKind::kFolder) {
-    Refuse(Format(kNoFolder, folder));
-    return false;
-  }
-  if (MayWrite(folder)) return true;
-  Refuse(Format(kFolderNotWritable, folder));
-  return false;
+  if (KindOfPath(folder) != PathKind::kFolder) return Format(kNoFolder, folder);
+  return MayWrite(folder) ? std::string() : Format(kFolderNotWritable, folder);
 }
 
 bool ReportFiles::AnyLetterOf(std::string_view letters) const {

@@ -112,6 +112,10 @@ class ReportFiles {
   void set_writing(bool writing) { writing_ = writing; }
   // Why the last line refused was refused, what it expects in its place (CP866).
   const std::string& last_refusal() const { return last_refusal_; }
+
+  // Why a file at path could not be written, as a refused Out.File.Name line says it;
+  // empty when it could, *target then telling what the path names.
+  static std::string WhyNotWritable(const std::string& path, ReportTarget* target);
   // The words after the letters of the last line accepted, which nothing reads.
   const std::string& last_rest() const { return last_rest_; }
 

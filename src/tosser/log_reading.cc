@@ -33,8 +33,9 @@ struct Job {
 struct JobResult {
   bool ended = false;  // its file ended inside it (a 0x1A byte, or the file shorter than its size)
   bool failed = false;
-  std::uint64_t end = 0;  // where its file's last job stopped reading
-  LineCounts counts;      // the lines it counted
+  std::uint64_t end = 0;             // where its file's last job stopped reading
+  LineCounts counts;                 // the lines it counted
+  std::unique_ptr<DayTallies> days;  // what it counted of each day, when the run keeps days
   std::optional<std::int64_t> first_stamp;
   std::optional<std::int64_t> last_stamp;
   std::string failure;
@@ -55,6 +56,7 @@ struct ThreadTally {
   LinkSet links;
   LineCounts counts;
   std::optional<TimeFigures> times;  // when the run keeps them
+  DayTallies* days = nullptr;        // the days of the job under way, when the run keeps days
   std::vector<JobMark> marks;
 };
 
@@ -67,18 +69,38 @@ std::string_view LineText(std::string_view line) {
   return offset < line.size() ? line.substr(offset) : std::string_view();
 }
 
+// Counts a line with a stamp into its local day (the part inside the period or outside
+// it): its stretch, and its figures as the day's own sets count them.
+inline void CountDayLine(DayTallies& days, std::string_view line, std::int64_t local, bool in_period) {
+  DayTallies::Tally& day = days.At(local, in_period);
+  day.stretch.Take(local, LineDigest(line));
+  const std::string_view text = LineText(line);
+  AreaLine area_line;
+  if (CountAreaLine(day.areas, text, LinePlace{kInPeriod, local}, &area_line)) {
+    area_line.area->compared.last = std::max(area_line.area->compared.last, local);
+    DayTallies::CountAreaHours(day, *area_line.area, area_line.figures, local);
+    return;
+  }
+  CountLinkLine(day.links, text, kInPeriod);
+}
+
 // Counts one line (a piece of at most LOG_LINE_SIZE - 1 characters, cut at a NUL) into a
 // thread's tally: placed by its stamp once and, when a window holds it, parsed, its
 // figures added to each window that holds it; an area line of this period also to its day and
-// hour when kTimed. *text is set to what the parsers were given. Inline, with the
-// parsers' first tests: it runs for every line of the log, and most go no further.
-template <bool kTimed>
+// hour when kTimed; and every line with a stamp to its local day when kDays. *text is set
+// to what the parsers were given. Inline, with the parsers' first tests: it runs for
+// every line of the log, and most go no further.
+template <bool kTimed, bool kDays>
 [[gnu::always_inline]] inline LineUse CountLine(StampFilter& filter, ThreadTally& tally, std::string_view& line,
                                                 bool has_nul, std::string_view* text) {
   if (has_nul) line = line.substr(0, line.find('\0'));
   LineCounts& counts = tally.counts;
   ++counts.read;
-  const unsigned windows = filter.Windows(line);
+  unsigned windows = filter.Windows(line);
+  if constexpr (kDays) {
+    if (windows != 0) CountDayLine(*tally.days, line, filter.last_stamp_local(), (windows & kInPeriod) != 0);
+    windows &= kInPeriod | kInCompared;
+  }
   if (windows == 0) return LineUse::kOutsidePeriod;
   const bool in_period = (windows & kInPeriod) != 0;
   if (in_period) ++counts.in_period;
@@ -107,9 +129,14 @@ template <bool kTimed>
 // stamp filter of its own (it remembers the last stamp it read).
 class JobReader {
  public:
+  // With `declared` (the run's areas), the reader keeps every day (DayTallies).
   JobReader(const std::vector<LogSource>& sources, const ReportPeriod& period, ThreadTally* tally,
-            LineObserver* observer)
-      : sources_(sources), filter_(period), tally_(tally), observer_(observer) {}
+            LineObserver* observer, const AreaSet* declared)
+      : sources_(sources),
+        filter_(period, declared != nullptr),
+        tally_(tally),
+        observer_(observer),
+        declared_(declared) {}
 
   // Reads job i: of a plain file, the lines starting after the first newline at or after
   // from - 1 (at 0 for the file's first chunk), up to the first line to start at or after
@@ -122,18 +149,22 @@ class JobReader {
       result->failed = true;
       return;
     }
+    // Each job counts its days apart, so that they add up in log order.
+    std::unique_ptr<DayTallies> days;
+    if (declared_ != nullptr) {
+      days = std::make_unique<DayTallies>();
+      days->UseFlagsOf(*declared_);
+      tally.days = days.get();
+    }
     bool ended = AtLineStart(job);
     filter_.StartStretch();
     if (!ended) {
-      // The loop that fits the tally and the observer, each inline in this function: a
-      // function of their own to choose between them costs the loops a few instructions
-      // a line.
-      if (observer_ != nullptr) {
-        ended = !(tally.times ? ReadLines<true, true>(job.limit) : ReadLines<false, true>(job.limit));
-      } else {
-        ended = !(tally.times ? ReadLines<true, false>(job.limit) : ReadLines<false, false>(job.limit));
-      }
+      ended = !ReadLinesOfJob(job.limit, days != nullptr);
       if (tally.times) tally.times->Flush();
+    }
+    if (days) {
+      result->days = std::move(days);
+      tally.days = nullptr;
     }
     if (log_.Failed()) {
       result->failed = true;
@@ -173,15 +204,29 @@ class JobReader {
     return false;
   }
 
-  // Counts the lines up to the limit, each shown to the observer when kObserved; false
-  // when the file ended first. A loop of its own for each case, in which all stays inline.
-  template <bool kTimed, bool kObserved>
+  // The loop that fits the tally, the days and the observer, each inline in a function of
+  // its own: a function to choose between them inside the loop costs the loops a few
+  // instructions a line. False when the file ended first.
+  bool ReadLinesOfJob(std::uint64_t limit, bool days) {
+    const bool timed = tally_->times.has_value();
+    if (observer_ != nullptr) {
+      if (days) return timed ? ReadLines<true, true, true>(limit) : ReadLines<false, true, true>(limit);
+      return timed ? ReadLines<true, false, true>(limit) : ReadLines<false, false, true>(limit);
+    }
+    if (days) return timed ? ReadLines<true, true>(limit) : ReadLines<false, true>(limit);
+    return timed ? ReadLines<true, false>(limit) : ReadLines<false, false>(limit);
+  }
+
+  // Counts the lines up to the limit, each also into its day when kDays and shown to the
+  // observer when kObserved; false when the file ended first. A loop of its own for each
+  // case, in which all stays inline.
+  template <bool kTimed, bool kDays, bool kObserved = false>
   bool ReadLines(std::uint64_t limit) {
     std::string_view text;
     ThreadTally& tally = *tally_;
     return log_.ReadLinesUntil(
         LOG_LINE_SIZE - 1, limit, [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) {
-          const LineUse use = CountLine<kTimed>(filter_, tally, piece, has_nul, &text);
+          const LineUse use = CountLine<kTimed, kDays>(filter_, tally, piece, has_nul, &text);
           if constexpr (kObserved) {
             observer_->Line(use, piece, use == LineUse::kOutsidePeriod ? std::string_view() : text);
           }
@@ -194,6 +239,7 @@ class JobReader {
   const ReadOnlyFile* open_ = nullptr;  // the plain file log_ reads
   ThreadTally* tally_;
   LineObserver* observer_;
+  const AreaSet* declared_;
 };
 
 // The jobs of the log's files in log order: a plain file's chunks, a gzip file whole.
@@ -241,7 +287,7 @@ std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>&
                                                    std::vector<JobResult>* results) {
   std::atomic<std::uint64_t> next{0};
   const auto read_jobs = [&](ThreadTally* tally) {
-    JobReader reader(sources, figures.period, tally, observer);
+    JobReader reader(sources, figures.period, tally, observer, figures.days != nullptr ? &figures.areas : nullptr);
     for (std::uint64_t i = next++; i < jobs.size(); i = next++) {
       reader.Read(i, jobs[i], &(*results)[i]);
       if ((*results)[i].failed) {
@@ -344,6 +390,12 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
     return reading;
   }
   AddUp(tallies, figures);
+  if (figures.days != nullptr) {
+    for (JobResult& result : results) {
+      if (result.days) figures.days->AddUp(*result.days);
+      result.days.reset();
+    }
+  }
   reading.complete = true;
   reading.on_threads = tallies.size() > 1;
   return reading;
@@ -382,7 +434,7 @@ bool SubtractUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& fi
     }
     const std::uint64_t end = sources[s].gzip ? kToTheEnd : reading->ends[s];
     reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end, [&](std::string_view line, bool has_nul) {
-      CountLine<true>(filter, unlisted, line, has_nul, &text);
+      CountLine<true, false>(filter, unlisted, line, has_nul, &text);
     });
     if (reader.Failed()) {
       reading->complete = false;

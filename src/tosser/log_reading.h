@@ -26,6 +26,7 @@
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"
 #include "tosser/area_set.h"
+#include "tosser/day_figures.h"
 #include "tosser/link_set.h"
 #include "tosser/log_stamp.h"
 #include "tosser/time_figures.h"
@@ -59,6 +60,9 @@ struct LogFigures {
   LinkSet& links;
   LineCounts& counts;
   TimeFigures* times = nullptr;
+  // When set, every line with a stamp, inside the windows or not, is also counted into
+  // its local day (DayTallies): the days as reading each alone would count them.
+  DayTallies* days = nullptr;
 };
 
 // Sees every line as it is counted, in log order: a reading with an observer goes on one

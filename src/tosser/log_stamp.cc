@@ -111,7 +111,7 @@ unsigned StampFilter::WindowsOfStamp(std::int64_t local) {
     stretch_first_ = local;
     stretch_any_ = true;
   }
-  return period_.WindowsOf(local);
+  return period_.WindowsOf(local) | any_stamp_;
 }
 
 std::optional<std::int64_t> StampOrder(std::string_view line) {

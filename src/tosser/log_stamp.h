@@ -22,7 +22,10 @@ std::optional<std::int64_t> StampOrder(std::string_view line);
 // of its own, which remembers its last conversion: each reading thread makes one.
 class StampFilter {
  public:
-  explicit StampFilter(const ReportPeriod& period) : period_(period) {}
+  // With every_stamp, a line with a stamp outside the windows is answered kAnyStamp (and
+  // one inside them has that bit too), so that a reading of every day can tell it.
+  explicit StampFilter(const ReportPeriod& period, bool every_stamp = false)
+      : period_(period), any_stamp_(every_stamp ? unsigned{kAnyStamp} : 0U) {}
 
   // True when the line's stamp lies inside this period's window: at its start or after,
   // and before its end.
@@ -64,6 +67,7 @@ class StampFilter {
   unsigned WindowsOfStamp(std::int64_t local);
 
   ReportPeriod period_;
+  unsigned any_stamp_ = 0;  // kAnyStamp with every_stamp
   // The first 16 characters ("DD Mon YY  HH:MM") of the last stamp read at its fixed
   // places, and its answer.
   bool last_plain_valid_ = false;

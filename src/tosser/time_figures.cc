@@ -119,6 +119,18 @@ bool TimeFigures::HourExists(std::int64_t hour) {
   return false;
 }
 
+void TimeFigures::AddDay(std::int64_t day, const TrafficFigures& figures) {
+  if (last_day_ < first_day_) return;
+  const std::int64_t row = std::clamp(day, first_day_, last_day_);
+  if (first_taken_ > last_taken_) {
+    first_taken_ = last_taken_ = row;
+  } else {
+    first_taken_ = std::min(first_taken_, row);
+    last_taken_ = std::max(last_taken_, row);
+  }
+  DayAt(row) += figures;
+}
+
 TrafficFigures& TimeFigures::DayAt(std::int64_t day) {
   if (day >= recent_first_) return recent_[static_cast<std::size_t>(day - recent_first_)];
   if (day >= oldest_shown_) return earlier_[day];

@@ -70,6 +70,14 @@ class TimeFigures {
   // Adds up the figures of the last lines; due at the end of every reading.
   void Flush();
 
+  // The hour of the day (0..23) of the last stamp placed.
+  std::size_t last_hour() const { return hour_ != nullptr ? static_cast<std::size_t>(hour_ - hours_.data()) : 0; }
+
+  // Adds figures counted elsewhere (a day kept from an earlier run) to a local day of the
+  // window (the nearest one for a day outside it), or to an hour of the day.
+  void AddDay(std::int64_t day, const TrafficFigures& figures);
+  void AddHour(std::size_t hour, const TrafficFigures& figures) { hours_[hour] += figures; }
+
   std::uint32_t hidden_flags() const { return hidden_flags_; }
 
   // Figures of another reading of the same window added or taken away, day by day and

@@ -1,0 +1,658 @@
+#include "history/history_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/cp866.h"
+#include "platform/format.h"
+#include "platform/local_time.h"
+
+namespace kestrum {
+
+namespace {
+
+// The schema, version 1. Days and times are local, as text a person can read; counters
+// are whole numbers; a piece is a stretch of one day that one run's logs held.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE kestrum (key TEXT PRIMARY KEY, value) WITHOUT ROWID;
+CREATE TABLE runs (
+  id INTEGER PRIMARY KEY,
+  at TEXT NOT NULL,
+  days INTEGER NOT NULL,
+  notes TEXT NOT NULL
+);
+CREATE TABLE pieces (
+  id INTEGER PRIMARY KEY,
+  source TEXT NOT NULL,
+  day TEXT NOT NULL,
+  first TEXT NOT NULL,
+  last TEXT NOT NULL,
+  lines INTEGER NOT NULL,
+  from_start INTEGER NOT NULL,
+  to_end INTEGER NOT NULL,
+  first_digests BLOB NOT NULL,
+  last_digests BLOB NOT NULL,
+  run INTEGER NOT NULL
+);
+CREATE INDEX pieces_of_day ON pieces (source, day, first);
+CREATE TABLE names (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE areas (
+  piece INTEGER NOT NULL,
+  ord INTEGER NOT NULL,
+  name INTEGER NOT NULL,
+  imported INTEGER NOT NULL,
+  exported INTEGER NOT NULL,
+  dupes INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  last TEXT,
+  kind TEXT NOT NULL,
+  PRIMARY KEY (piece, ord)
+) WITHOUT ROWID;
+CREATE TABLE links (
+  piece INTEGER NOT NULL,
+  ord INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  received INTEGER NOT NULL,
+  sent INTEGER NOT NULL,
+  requests INTEGER NOT NULL,
+  PRIMARY KEY (piece, ord)
+) WITHOUT ROWID;
+CREATE TABLE hours (
+  piece INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  hour INTEGER NOT NULL,
+  imported INTEGER NOT NULL,
+  exported INTEGER NOT NULL,
+  dupes INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  PRIMARY KEY (piece, kind, hour)
+) WITHOUT ROWID;
+CREATE TABLE area_hours (
+  piece INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  hour INTEGER NOT NULL,
+  imported INTEGER NOT NULL,
+  exported INTEGER NOT NULL,
+  dupes INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  PRIMARY KEY (piece, name, hour)
+) WITHOUT ROWID;
+CREATE VIEW area_days AS
+  SELECT pieces.source, pieces.day, pieces.first, pieces.last, areas.ord, names.name, areas.imported,
+         areas.exported, areas.dupes, areas.bytes, areas.last AS last_line, areas.kind
+  FROM areas JOIN pieces ON pieces.id = areas.piece JOIN names ON names.id = areas.name;
+INSERT INTO kestrum VALUES ('schema_version', 1);
+)sql";
+
+constexpr std::string_view kTosser = "tosser";
+
+// The kinds of areas as the store names them, in the order of AreaKind.
+constexpr std::array<std::string_view, kAreaKinds> kKindNames = {"echo", "unknown", "ignored", "deleted"};
+
+AreaKind KindNamed(std::string_view name) {
+  for (std::size_t k = 0; k < kKindNames.size(); ++k) {
+    if (kKindNames[k] == name) return static_cast<AreaKind>(k);
+  }
+  return AreaKind::kUnknown;
+}
+
+constexpr std::string_view kNotAStore = "не хранилище истории Kestrum"_cp866;
+constexpr std::string_view kNewerStore =
+    "хранилище более новой версии Kestrum (schema_version %lld; эта версия знает %d)"_cp866;
+constexpr std::string_view kUnknownForm = "неизвестная версия хранилища (schema_version %lld)"_cp866;
+constexpr std::string_view kDamagedDay = "повреждена запись дня %s"_cp866;
+
+// A prepared statement, finalized with its scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return rc_ == SQLITE_OK; }
+  Statement& Bind(int i, std::int64_t v) {
+    Note(sqlite3_bind_int64(stmt_, i, v));
+    return *this;
+  }
+  Statement& Bind(int i, std::string_view v) {
+    Note(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int i, const std::vector<std::uint64_t>& digests) {
+    std::string bytes(digests.size() * 8, '\0');
+    for (std::size_t k = 0; k < digests.size(); ++k) {
+      for (std::size_t b = 0; b < 8; ++b) bytes[k * 8 + b] = static_cast<char>((digests[k] >> (8 * b)) & 0xFF);
+    }
+    Note(sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  // Runs a statement that answers no rows; false on an error.
+  bool Run() {
+    if (rc_ != SQLITE_OK) return false;
+    rc_ = sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    const bool done = rc_ == SQLITE_DONE;
+    if (done) rc_ = SQLITE_OK;
+    return done;
+  }
+  // The next row; false at the end or on an error (then !ok()).
+  bool Next() {
+    if (rc_ != SQLITE_OK) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) rc_ = rc;
+    sqlite3_reset(stmt_);
+    return false;
+  }
+  std::int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+  std::string_view Text(int i) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, i);
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text),
+                                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)))
+                           : std::string_view();
+  }
+  std::vector<std::uint64_t> Digests(int i) const {
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, i));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i));
+    std::vector<std::uint64_t> digests;
+    for (std::size_t k = 0; bytes != nullptr && k + 8 <= size; k += 8) {
+      std::uint64_t d = 0;
+      for (std::size_t b = 0; b < 8; ++b) d |= std::uint64_t{bytes[k + b]} << (8 * b);
+      digests.push_back(d);
+    }
+    return digests;
+  }
+
+ private:
+  void Note(int rc) {
+    if (rc != SQLITE_OK && rc_ == SQLITE_OK) rc_ = rc;
+  }
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+bool Fail(sqlite3* db, std::string* error) {
+  *error = sqlite3_errmsg(db);
+  return false;
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  *error = message != nullptr ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+// "YYYY-MM-DD HH:MM" of a local minute, and its time of day alone, "HH:MM".
+std::string MinuteText(std::int64_t local) {
+  const LocalMoment m = SplitLocal(local);
+  return Format("%s %02d:%02d", DayText(FloorDiv(local, kSecondsPerDay)), m.hour, m.minute);
+}
+std::string ClockText(std::int64_t local) {
+  const LocalMoment m = SplitLocal(local);
+  return Format("%02d:%02d", m.hour, m.minute);
+}
+// The local minute of "HH:MM" on a day, or of "YYYY-MM-DD HH:MM"; false for another text.
+bool ClockOf(std::string_view text, std::int64_t day, std::int64_t* local) {
+  if (text.size() != 5 || text[2] != ':') return false;
+  int h = 0;
+  int m = 0;
+  for (const std::size_t i : {0U, 1U, 3U, 4U}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  h = (text[0] - '0') * 10 + (text[1] - '0');
+  m = (text[3] - '0') * 10 + (text[4] - '0');
+  if (h > 23 || m > 59) return false;
+  *local = day * kSecondsPerDay + std::int64_t{h} * 3600 + std::int64_t{m} * 60;
+  return true;
+}
+bool MinuteOf(std::string_view text, std::int64_t* local) {
+  std::int64_t day = 0;
+  return text.size() == 16 && text[10] == ' ' && DayOfText(text.substr(0, 10), &day) &&
+         ClockOf(text.substr(11), day, local);
+}
+
+bool SameStretch(const DayStretch& a, const DayStretch& b) {
+  return a.first == b.first && a.last == b.last && a.lines == b.lines && a.first_digests == b.first_digests &&
+         a.last_digests == b.last_digests;
+}
+
+// Answers the busy store's waits: polls every 50 ms up to the bound.
+struct BusyWait {
+  std::chrono::steady_clock::time_point start;
+  std::chrono::milliseconds bound{0};
+  const std::function<void()>* on_wait = nullptr;
+  bool told = false;
+};
+
+int OnBusy(void* context, int /*count*/) {
+  auto* wait = static_cast<BusyWait*>(context);
+  if (!wait->told) {
+    wait->told = true;
+    wait->start = std::chrono::steady_clock::now();
+    if (*wait->on_wait) (*wait->on_wait)();
+  }
+  if (std::chrono::steady_clock::now() - wait->start >= wait->bound) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return 1;
+}
+
+}  // namespace
+
+std::string DayText(std::int64_t day) {
+  const CivilDate date = DateOfDay(day);
+  return Format("%04lld-%02d-%02d", static_cast<long long>(date.year), date.month, date.day);
+}
+
+bool DayOfText(std::string_view text, std::int64_t* day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  std::int64_t fields[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8};
+  const std::size_t lengths[3] = {4, 2, 2};
+  for (int f = 0; f < 3; ++f) {
+    for (std::size_t i = 0; i < lengths[f]; ++i) {
+      const char c = text[starts[f] + i];
+      if (c < '0' || c > '9') return false;
+      fields[f] = fields[f] * 10 + (c - '0');
+    }
+  }
+  if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31) return false;
+  *day = FloorDiv(CivilSeconds(fields[0], fields[1] - 1, fields[2], 0, 0, 0), kSecondsPerDay);
+  return DayText(*day) == text;
+}
+
+HistoryStore::~HistoryStore() {
+  // A transaction not committed is rolled back as the connection closes.
+  sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::chrono::milliseconds bound,
+                                                 const std::function<void()>& on_wait, std::string* error) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<HistoryStore> store(new HistoryStore(db));
+  if (rc != SQLITE_OK) {
+    *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  static thread_local BusyWait wait;
+  wait = BusyWait{std::chrono::steady_clock::now(), bound, &on_wait, false};
+  sqlite3_busy_handler(db, OnBusy, &wait);
+  if (!Exec(db, "BEGIN IMMEDIATE", error)) return nullptr;
+  sqlite3_busy_handler(db, nullptr, nullptr);
+  if (!store->Prepare(error)) return nullptr;
+  return store;
+}
+
+bool HistoryStore::Prepare(std::string* error) {
+  Statement tables(db_, "SELECT count(*) FROM sqlite_master");
+  if (!tables.ok() || !tables.Next()) return Fail(db_, error);
+  if (tables.Int(0) == 0) {
+    if (!Exec(db_, kSchema, error)) return false;
+  }
+  Statement version(db_, "SELECT value FROM kestrum WHERE key = 'schema_version'");
+  if (!version.ok()) {
+    *error = kNotAStore;
+    return false;
+  }
+  if (!version.Next()) {
+    *error = version.ok() ? std::string(kNotAStore) : std::string(sqlite3_errmsg(db_));
+    return false;
+  }
+  const std::int64_t form = version.Int(0);
+  if (form > kHistorySchemaVersion) {
+    *error = Format(kNewerStore, static_cast<long long>(form), kHistorySchemaVersion);
+    return false;
+  }
+  if (form < 1) {
+    *error = Format(kUnknownForm, static_cast<long long>(form));
+    return false;
+  }
+  return true;
+}
+
+FoldDecision DecideFold(const TosserDay& run, const std::vector<KeptPiece>& kept) {
+  FoldDecision decision;
+  decision.from_start = run.from_start;
+  decision.to_end = run.to_end;
+  bool others = false;  // pieces kept beside the run's
+  // A piece the run replaces passes on what it knew of the day's edges, when it began
+  // (ended) with the run's first (last) line.
+  const auto replace = [&](const KeptPiece& piece) {
+    decision.replaced.push_back(piece.id);
+    decision.from_start = decision.from_start || (piece.from_start && piece.stretch.first == run.stretch.first);
+    decision.to_end = decision.to_end || (piece.to_end && piece.stretch.last == run.stretch.last);
+  };
+  // A kept piece that holds the run's lines from the same first (to the same last) line
+  // holds the day from its start (to its end) when the run's log did.
+  const auto mark = [&](const KeptPiece& piece) {
+    KeptPiece marked = piece;
+    marked.from_start = piece.from_start || (run.from_start && run.stretch.first == piece.stretch.first);
+    marked.to_end = piece.to_end || (run.to_end && run.stretch.last == piece.stretch.last);
+    if (marked.from_start != piece.from_start || marked.to_end != piece.to_end) decision.marked.push_back(marked);
+  };
+  for (const KeptPiece& piece : kept) {
+    switch (Relate(run.stretch, piece.stretch)) {
+      case StretchRelation::kIncludes:
+        if (SameStretch(run.stretch, piece.stretch)) {
+          decision.write_run = false;  // kept already, as the run would write it
+          mark(piece);
+        } else {
+          replace(piece);
+        }
+        break;
+      case StretchRelation::kIncluded:
+        decision.write_run = false;
+        others = true;
+        mark(piece);
+        break;
+      case StretchRelation::kApart: others = true; break;
+      case StretchRelation::kCross: {
+        const bool run_kept = run.stretch.lines > piece.stretch.lines;
+        decision.crossings.push_back(run_kept);
+        if (run_kept) {
+          replace(piece);
+        } else {
+          decision.write_run = false;
+          others = true;
+        }
+        break;
+      }
+    }
+  }
+  // A run whose lines a kept piece holds changes nothing of its day.
+  if (!decision.write_run && others) decision.replaced.clear();
+  decision.better = others;
+  return decision;
+}
+
+// The statements of a fold, prepared once.
+struct HistoryStore::FoldStatements {
+  explicit FoldStatements(sqlite3* db)
+      : kept(db,
+             "SELECT id, first, last, lines, first_digests, last_digests, from_start, to_end FROM pieces "
+             "WHERE source = ? AND day = ? ORDER BY first, id"),
+        mark(db, "UPDATE pieces SET from_start = ?, to_end = ? WHERE id = ?"),
+        remove_piece(db, "DELETE FROM pieces WHERE id = ?"),
+        remove_areas(db, "DELETE FROM areas WHERE piece = ?"),
+        remove_links(db, "DELETE FROM links WHERE piece = ?"),
+        remove_hours(db, "DELETE FROM hours WHERE piece = ?"),
+        remove_area_hours(db, "DELETE FROM area_hours WHERE piece = ?"),
+        add_piece(db,
+                  "INSERT INTO pieces (source, day, first, last, lines, from_start, to_end, first_digests, "
+                  "last_digests, run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        add_area(db,
+                 "INSERT INTO areas (piece, ord, name, imported, exported, dupes, bytes, last, kind) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        find_name(db, "SELECT id FROM names WHERE name = ?"),
+        add_name(db, "INSERT INTO names (name) VALUES (?)"),
+        add_link(db, "INSERT INTO links (piece, ord, name, received, sent, requests) VALUES (?, ?, ?, ?, ?, ?)"),
+        add_hour(db,
+                 "INSERT INTO hours (piece, kind, hour, imported, exported, dupes, bytes) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        add_area_hour(db,
+                      "INSERT INTO area_hours (piece, name, hour, imported, exported, dupes, bytes) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)") {}
+  Statement kept, mark, remove_piece, remove_areas, remove_links, remove_hours, remove_area_hours, add_piece, add_area,
+      find_name, add_name, add_link, add_hour, add_area_hour;
+  std::unordered_map<std::string, std::int64_t> name_ids;  // of the names looked up so far
+};
+
+namespace {
+
+// Binds figures to four parameters from `at` on.
+Statement& BindFigures(Statement& s, int at, const TrafficFigures& f) {
+  return s.Bind(at, std::int64_t{f.imported})
+      .Bind(at + 1, std::int64_t{f.exported})
+      .Bind(at + 2, std::int64_t{f.dupes})
+      .Bind(at + 3, static_cast<std::int64_t>(f.imported_bytes));
+}
+
+bool Empty(const TrafficFigures& f) {
+  return f.imported == 0 && f.exported == 0 && f.dupes == 0 && f.imported_bytes == 0.0;
+}
+
+}  // namespace
+
+bool HistoryStore::KeptPieces(FoldStatements& s, const std::string& day_text, std::vector<KeptPiece>* pieces,
+                              std::string* error) {
+  s.kept.Bind(1, kTosser).Bind(2, day_text);
+  while (s.kept.Next()) {
+    KeptPiece piece;
+    piece.id = s.kept.Int(0);
+    if (!MinuteOf(s.kept.Text(1), &piece.stretch.first) || !MinuteOf(s.kept.Text(2), &piece.stretch.last)) {
+      *error = Format(kDamagedDay, day_text);
+      return false;
+    }
+    piece.stretch.lines = static_cast<std::uint64_t>(s.kept.Int(3));
+    piece.stretch.first_digests = s.kept.Digests(4);
+    piece.stretch.last_digests = s.kept.Digests(5);
+    piece.from_start = s.kept.Int(6) != 0;
+    piece.to_end = s.kept.Int(7) != 0;
+    pieces->push_back(std::move(piece));
+  }
+  return s.kept.ok() || Fail(db_, error);
+}
+
+std::int64_t HistoryStore::NameId(FoldStatements& s, const std::string& name) {
+  if (const auto it = s.name_ids.find(name); it != s.name_ids.end()) return it->second;
+  std::int64_t id = 0;
+  s.find_name.Bind(1, name);
+  if (s.find_name.Next()) {
+    id = s.find_name.Int(0);
+    while (s.find_name.Next()) {
+    }
+  } else if (s.find_name.ok() && s.add_name.Bind(1, name).Run()) {
+    id = sqlite3_last_insert_rowid(db_);
+  } else {
+    return 0;
+  }
+  s.name_ids.emplace(name, id);
+  return id;
+}
+
+bool HistoryStore::WritePiece(FoldStatements& s, const TosserDay& day, const std::string& day_text,
+                              const FoldDecision& decision) {
+  s.add_piece.Bind(1, kTosser)
+      .Bind(2, day_text)
+      .Bind(3, MinuteText(day.stretch.first))
+      .Bind(4, MinuteText(day.stretch.last))
+      .Bind(5, static_cast<std::int64_t>(day.stretch.lines))
+      .Bind(6, std::int64_t{decision.from_start ? 1 : 0})
+      .Bind(7, std::int64_t{decision.to_end ? 1 : 0})
+      .Bind(8, day.stretch.first_digests)
+      .Bind(9, day.stretch.last_digests)
+      .Bind(10, run_id_);
+  if (!s.add_piece.Run()) return false;
+  const std::int64_t piece = sqlite3_last_insert_rowid(db_);
+  std::int64_t ord = 0;
+  for (const DayArea& area : day.areas) {
+    const std::int64_t name = NameId(s, area.name);
+    if (name == 0) return false;
+    BindFigures(s.add_area.Bind(1, piece).Bind(2, ord++).Bind(3, name), 4, area.figures);
+    if (area.last != kNoStamp) s.add_area.Bind(8, ClockText(area.last));
+    s.add_area.Bind(9, kKindNames[static_cast<std::size_t>(area.kind)]);
+    if (!s.add_area.Run()) return false;
+  }
+  ord = 0;
+  for (const DayLink& link : day.links) {
+    s.add_link.Bind(1, piece)
+        .Bind(2, ord++)
+        .Bind(3, link.name)
+        .Bind(4, static_cast<std::int64_t>(link.received))
+        .Bind(5, static_cast<std::int64_t>(link.sent))
+        .Bind(6, std::int64_t{link.requests});
+    if (!s.add_link.Run()) return false;
+  }
+  for (std::size_t k = 0; k < kAreaKinds; ++k) {
+    for (std::size_t h = 0; h < 24; ++h) {
+      if (Empty(day.hours[k][h])) continue;
+      s.add_hour.Bind(1, piece).Bind(2, kKindNames[k]).Bind(3, static_cast<std::int64_t>(h));
+      if (!BindFigures(s.add_hour, 4, day.hours[k][h]).Run()) return false;
+    }
+  }
+  for (const DayAreaHour& hour : day.area_hours) {
+    if (!BindFigures(s.add_area_hour.Bind(1, piece).Bind(2, hour.name).Bind(3, std::int64_t{hour.hour}), 4,
+                     hour.figures)
+             .Run()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HistoryStore::ApplyFold(FoldStatements& s, const TosserDay& day, const std::string& day_text,
+                             const FoldDecision& decision) {
+  for (const KeptPiece& piece : decision.marked) {
+    if (!s.mark.Bind(1, std::int64_t{piece.from_start ? 1 : 0})
+             .Bind(2, std::int64_t{piece.to_end ? 1 : 0})
+             .Bind(3, piece.id)
+             .Run()) {
+      return false;
+    }
+  }
+  for (const std::int64_t id : decision.replaced) {
+    for (Statement* remove :
+         {&s.remove_areas, &s.remove_links, &s.remove_hours, &s.remove_area_hours, &s.remove_piece}) {
+      if (!remove->Bind(1, id).Run()) return false;
+    }
+  }
+  return !decision.write_run || WritePiece(s, day, day_text, decision);
+}
+
+bool HistoryStore::FoldTosserDays(const std::vector<TosserDay>& days, std::int64_t run_local, FoldResult* result,
+                                  std::string* error) {
+  Statement run(db_, "INSERT INTO runs (at, days, notes) VALUES (?, ?, '')");
+  if (!run.Bind(1, MinuteText(run_local)).Bind(2, static_cast<std::int64_t>(days.size())).Run()) {
+    return Fail(db_, error);
+  }
+  run_id_ = sqlite3_last_insert_rowid(db_);
+  FoldStatements statements(db_);
+  std::string notes;
+  for (const TosserDay& day : days) {
+    if (day.stretch.empty()) continue;
+    const std::string day_text = DayText(day.day);
+    std::vector<KeptPiece> kept;
+    if (!KeptPieces(statements, day_text, &kept, error)) return false;
+    const FoldDecision decision = DecideFold(day, kept);
+    for (const bool run_kept : decision.crossings) {
+      result->crossings.push_back({day.day, run_kept});
+      notes += Format("%s: %s; ", day_text, run_kept ? "run kept" : "store kept");
+    }
+    if (decision.better) result->better_days.push_back(day.day);
+    if (!ApplyFold(statements, day, day_text, decision)) return Fail(db_, error);
+  }
+  if (!notes.empty()) {
+    Statement note(db_, "UPDATE runs SET notes = ? WHERE id = ?");
+    if (!note.Bind(1, notes).Bind(2, run_id_).Run()) return Fail(db_, error);
+  }
+  return true;
+}
+
+namespace {
+
+// The statements that read a kept piece's rows.
+struct PieceRows {
+  explicit PieceRows(sqlite3* db)
+      : areas(db,
+              "SELECT names.name, imported, exported, dupes, bytes, last, kind FROM areas "
+              "JOIN names ON names.id = areas.name WHERE piece = ? ORDER BY ord"),
+        links(db, "SELECT name, received, sent, requests FROM links WHERE piece = ? ORDER BY ord"),
+        hours(db, "SELECT kind, hour, imported, exported, dupes, bytes FROM hours WHERE piece = ?"),
+        area_hours(db,
+                   "SELECT name, hour, imported, exported, dupes, bytes FROM area_hours WHERE piece = ? "
+                   "ORDER BY name, hour") {}
+  Statement areas, links, hours, area_hours;
+};
+
+TrafficFigures FiguresAt(const Statement& s, int at) {
+  return TrafficFigures{static_cast<std::uint32_t>(s.Int(at)), static_cast<std::uint32_t>(s.Int(at + 1)),
+                        static_cast<std::uint32_t>(s.Int(at + 2)), static_cast<double>(s.Int(at + 3))};
+}
+
+// Reads the rows of piece id into the day; false on an error of the store.
+bool ReadPieceRows(PieceRows& rows, std::int64_t id, TosserDay* day) {
+  rows.areas.Bind(1, id);
+  while (rows.areas.Next()) {
+    DayArea area{std::string(rows.areas.Text(0)), FiguresAt(rows.areas, 1), kNoStamp, KindNamed(rows.areas.Text(6))};
+    std::int64_t local = 0;
+    if (ClockOf(rows.areas.Text(5), day->day, &local)) area.last = local;
+    day->areas.push_back(std::move(area));
+  }
+  rows.links.Bind(1, id);
+  while (rows.links.Next()) {
+    day->links.push_back({std::string(rows.links.Text(0)), static_cast<double>(rows.links.Int(1)),
+                          static_cast<double>(rows.links.Int(2)), static_cast<std::uint32_t>(rows.links.Int(3))});
+  }
+  rows.hours.Bind(1, id);
+  while (rows.hours.Next()) {
+    const std::int64_t h = rows.hours.Int(1);
+    const auto k = static_cast<std::size_t>(KindNamed(rows.hours.Text(0)));
+    if (h >= 0 && h < 24) day->hours[k][static_cast<std::size_t>(h)] = FiguresAt(rows.hours, 2);
+  }
+  rows.area_hours.Bind(1, id);
+  while (rows.area_hours.Next()) {
+    const std::int64_t h = rows.area_hours.Int(1);
+    if (h >= 0 && h < 24) {
+      day->area_hours.push_back(
+          {std::string(rows.area_hours.Text(0)), static_cast<std::uint8_t>(h), FiguresAt(rows.area_hours, 2)});
+    }
+  }
+  return rows.areas.ok() && rows.links.ok() && rows.hours.ok() && rows.area_hours.ok();
+}
+
+}  // namespace
+
+bool HistoryStore::LoadTosserDays(std::int64_t first, std::int64_t last, std::vector<TosserDay>* pieces,
+                                  std::string* error) {
+  Statement select(db_,
+                   "SELECT id, day, first, last, lines, from_start, to_end, first_digests, last_digests FROM pieces "
+                   "WHERE source = ? AND day BETWEEN ? AND ? ORDER BY day, first, id");
+  PieceRows rows(db_);
+  select.Bind(1, kTosser).Bind(2, DayText(first)).Bind(3, DayText(last));
+  while (select.Next()) {
+    TosserDay day;
+    if (!DayOfText(select.Text(1), &day.day) || !MinuteOf(select.Text(2), &day.stretch.first) ||
+        !MinuteOf(select.Text(3), &day.stretch.last)) {
+      *error = Format(kDamagedDay, select.Text(1));
+      return false;
+    }
+    day.stretch.lines = static_cast<std::uint64_t>(select.Int(4));
+    day.from_start = select.Int(5) != 0;
+    day.to_end = select.Int(6) != 0;
+    day.stretch.first_digests = select.Digests(7);
+    day.stretch.last_digests = select.Digests(8);
+    if (!ReadPieceRows(rows, select.Int(0), &day)) return Fail(db_, error);
+    pieces->push_back(std::move(day));
+  }
+  return select.ok() || Fail(db_, error);
+}
+
+bool HistoryStore::HeldStretch(std::int64_t* first, std::int64_t* last, std::string* error) {
+  Statement select(db_, "SELECT min(first), max(last) FROM pieces WHERE source = ?");
+  select.Bind(1, kTosser);
+  if (!select.Next()) return select.ok() ? false : Fail(db_, error);
+  if (select.Text(0).empty()) return false;
+  if (!MinuteOf(select.Text(0), first) || !MinuteOf(select.Text(1), last)) {
+    *error = Format(kDamagedDay, select.Text(0));
+    return false;
+  }
+  return true;
+}
+
+bool HistoryStore::Commit(std::string* error) { return Exec(db_, "COMMIT", error); }
+
+}  // namespace kestrum

@@ -1,0 +1,113 @@
+// The history store: a SQLite database that keeps, per local day and per log source, the
+// figures of every piece of a day that a run's logs held, so that months and years
+// outlive the logs. A run opens it in one transaction (waiting, bounded, for another
+// run's), folds every day its logs hold by the rule of stretches, loads the days its
+// period needs, and commits: the store is then as before or as after the run, never in
+// between. The schema is documented in kestrum(1), section HISTORY; schema_version tells
+// its form, and a store of a newer form is refused, not changed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tosser/day_figures.h"
+
+struct sqlite3;
+
+namespace kestrum {
+
+// The form of the store this program writes.
+inline constexpr int kHistorySchemaVersion = 1;
+
+// What folding the run's days did.
+struct FoldResult {
+  // Days for which the store now holds what the run's logs do not: another piece of the
+  // day, or a longer stretch of it. The reports take these from the store.
+  std::vector<std::int64_t> better_days;
+  // Days whose stretch crossed the stored one (each held lines the other lacked), and
+  // whether the run's (the one with more lines) replaced it.
+  struct Crossing {
+    std::int64_t day = 0;
+    bool run_kept = false;
+  };
+  std::vector<Crossing> crossings;
+};
+
+// A piece of a day as the store keeps it.
+struct KeptPiece {
+  std::int64_t id = 0;
+  DayStretch stretch;
+  bool from_start = false;
+  bool to_end = false;
+};
+
+// What folding a run's day does to the pieces kept of it.
+struct FoldDecision {
+  bool write_run = true;    // the run's piece is written
+  bool from_start = false;  // and what it holds of the day's edges
+  bool to_end = false;
+  std::vector<std::int64_t> replaced;  // kept pieces it replaces
+  std::vector<KeptPiece> marked;       // kept pieces whose edges the run tells, as they become
+  bool better = false;                 // pieces kept beside the run's, or holding more than it
+  std::vector<bool> crossings;         // for each crossing piece: whether the run's was kept
+};
+
+// The rule of stretches, for one day: the run's stretch that holds a kept one replaces
+// it; one that a kept one holds is dropped; stretches apart are both kept; crossing ones,
+// the one with more lines.
+FoldDecision DecideFold(const TosserDay& run, const std::vector<KeptPiece>& kept);
+
+class HistoryStore {
+ public:
+  ~HistoryStore();
+  HistoryStore(const HistoryStore&) = delete;
+  HistoryStore& operator=(const HistoryStore&) = delete;
+
+  // Opens the store at path, creating it with its schema when missing, and begins the
+  // run's transaction; while another run holds it, waits at most `bound`, calling on_wait
+  // once first. nullptr, with *error saying why, for a store that cannot be opened, is
+  // damaged, is not a store, or is of a newer form.
+  static std::unique_ptr<HistoryStore> Open(const std::string& path, std::chrono::milliseconds bound,
+                                            const std::function<void()>& on_wait, std::string* error);
+
+  // Folds the run's days of the tosser log (each as DaysOf gives it) into the store, day
+  // by day: the run's stretch of a day that holds the stored one replaces it; one that the
+  // stored holds is dropped; stretches apart are both kept; crossing ones, the one with
+  // more lines. run_local is the run's local time, for the record of runs.
+  bool FoldTosserDays(const std::vector<TosserDay>& days, std::int64_t run_local, FoldResult* result,
+                      std::string* error);
+
+  // The pieces kept of the local days first..last, in order of day and of first stamp.
+  bool LoadTosserDays(std::int64_t first, std::int64_t last, std::vector<TosserDay>* pieces, std::string* error);
+
+  // The local minutes of the first and last lines of the tosser's log that the store
+  // holds; false, with *error empty, when it holds none.
+  bool HeldStretch(std::int64_t* first, std::int64_t* last, std::string* error);
+
+  // Ends the run's transaction, keeping what it did; false (all undone) when it cannot.
+  bool Commit(std::string* error);
+
+ private:
+  struct FoldStatements;
+
+  explicit HistoryStore(sqlite3* db) : db_(db) {}
+  bool Prepare(std::string* error);
+  bool KeptPieces(FoldStatements& s, const std::string& day_text, std::vector<KeptPiece>* pieces, std::string* error);
+  bool ApplyFold(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
+  // The id of a name in the store's names, added when new; 0 on an error.
+  std::int64_t NameId(FoldStatements& s, const std::string& name);
+  bool WritePiece(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
+
+  sqlite3* db_;
+  std::int64_t run_id_ = 0;
+};
+
+// "YYYY-MM-DD" of a local day (days from 1970-01-01), and back; false for another text.
+std::string DayText(std::int64_t day);
+bool DayOfText(std::string_view text, std::int64_t* day);
+
+}  // namespace kestrum

@@ -1,0 +1,135 @@
+#include "history/history_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrum {
+namespace {
+
+// A stretch from minute `first` to minute `last` of a day (minutes from its start), with
+// `lines` lines, and the digests of the lines of its first and last minutes.
+DayStretch Stretch(std::int64_t first, std::int64_t last, std::uint64_t lines, std::vector<std::uint64_t> first_lines,
+                   std::vector<std::uint64_t> last_lines) {
+  DayStretch s;
+  s.first = first * 60;
+  s.last = last * 60;
+  s.lines = lines;
+  s.first_digests = std::move(first_lines);
+  s.last_digests = std::move(last_lines);
+  return s;
+}
+
+struct RelateCase {
+  const char* name;
+  DayStretch run;
+  DayStretch held;
+  StretchRelation expected;
+};
+
+TEST(HistoryStoreTest, StretchesAreToldApartToTheLine) {
+  const std::vector<RelateCase> cases = {
+      {"the same", Stretch(0, 600, 10, {1}, {2}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kIncludes},
+      {"grown since", Stretch(0, 900, 14, {1}, {3}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kIncludes},
+      {"grown in its last minute", Stretch(0, 600, 11, {1}, {2, 4}), Stretch(0, 600, 10, {1}, {2}),
+       StretchRelation::kIncludes},
+      {"head lost", Stretch(300, 600, 5, {7}, {2}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kIncluded},
+      {"head lost inside its first minute", Stretch(0, 600, 9, {1}, {2}), Stretch(0, 600, 10, {1, 5}, {2}),
+       StretchRelation::kIncluded},
+      {"emptied between runs", Stretch(700, 900, 4, {8}, {9}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kApart},
+      {"emptied inside a minute", Stretch(600, 900, 4, {8}, {9}), Stretch(0, 600, 10, {1}, {2}),
+       StretchRelation::kApart},
+      {"emptied inside a minute, run first", Stretch(0, 600, 10, {1}, {2}), Stretch(600, 900, 4, {8}, {9}),
+       StretchRelation::kApart},
+      {"crossing", Stretch(300, 900, 12, {7}, {9}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kCross},
+      {"meeting in a minute, sharing a line", Stretch(600, 900, 4, {2}, {9}), Stretch(0, 600, 10, {1}, {2}),
+       StretchRelation::kCross},
+      // A file between two others gone: the edges are held, the lines are not.
+      {"a gap in the run's log", Stretch(0, 900, 9, {1}, {3}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kCross},
+      {"nothing held before", Stretch(0, 600, 10, {1}, {2}), DayStretch{}, StretchRelation::kIncludes},
+  };
+  for (const RelateCase& c : cases) {
+    EXPECT_EQ(Relate(c.run, c.held), c.expected) << c.name;
+  }
+}
+
+TosserDay Day(DayStretch stretch, bool from_start, bool to_end) {
+  TosserDay day;
+  day.stretch = std::move(stretch);
+  day.from_start = from_start;
+  day.to_end = to_end;
+  return day;
+}
+
+KeptPiece Kept(std::int64_t id, DayStretch stretch, bool from_start, bool to_end) {
+  return KeptPiece{id, std::move(stretch), from_start, to_end};
+}
+
+TEST(HistoryStoreTest, AFoldKeepsTheMostOfEachDay) {
+  const DayStretch morning = Stretch(0, 600, 10, {1}, {2});
+  const DayStretch day = Stretch(0, 1439, 30, {1}, {5});
+  const DayStretch evening = Stretch(700, 1439, 8, {8}, {5});
+
+  // A longer stretch replaces the kept one and takes over its start.
+  FoldDecision d = DecideFold(Day(day, false, true), {Kept(4, morning, true, false)});
+  EXPECT_TRUE(d.write_run);
+  EXPECT_EQ(d.replaced, std::vector<std::int64_t>{4});
+  EXPECT_TRUE(d.from_start);
+  EXPECT_TRUE(d.to_end);
+  EXPECT_FALSE(d.better);
+
+  // The same stretch again changes nothing but what is known of its edges.
+  d = DecideFold(Day(morning, true, true), {Kept(4, morning, true, false)});
+  EXPECT_FALSE(d.write_run);
+  EXPECT_TRUE(d.replaced.empty());
+  ASSERT_EQ(d.marked.size(), 1U);
+  EXPECT_TRUE(d.marked[0].to_end);
+  EXPECT_FALSE(d.better);
+
+  // A log that lost its head: the store knows more.
+  d = DecideFold(Day(evening, false, true), {Kept(4, day, true, true)});
+  EXPECT_FALSE(d.write_run);
+  EXPECT_TRUE(d.better);
+  EXPECT_TRUE(d.marked.empty());
+
+  // An emptied log: both pieces kept.
+  d = DecideFold(Day(evening, false, true), {Kept(4, morning, true, false)});
+  EXPECT_TRUE(d.write_run);
+  EXPECT_TRUE(d.replaced.empty());
+  EXPECT_TRUE(d.better);
+
+  // Two pieces kept, the run holding both: one piece replaces them.
+  d = DecideFold(Day(day, true, true), {Kept(4, morning, true, false), Kept(5, evening, false, true)});
+  EXPECT_TRUE(d.write_run);
+  EXPECT_EQ(d.replaced, (std::vector<std::int64_t>{4, 5}));
+  EXPECT_FALSE(d.better);
+
+  // Crossing: the one with more lines is kept, and said.
+  const DayStretch crossing = Stretch(300, 900, 12, {7}, {9});
+  d = DecideFold(Day(crossing, false, false), {Kept(4, morning, true, false)});
+  EXPECT_TRUE(d.write_run);
+  EXPECT_EQ(d.replaced, std::vector<std::int64_t>{4});
+  EXPECT_EQ(d.crossings, std::vector<bool>{true});
+  d = DecideFold(Day(Stretch(300, 900, 9, {7}, {9}), false, false), {Kept(4, morning, true, false)});
+  EXPECT_FALSE(d.write_run);
+  EXPECT_TRUE(d.replaced.empty());
+  EXPECT_EQ(d.crossings, std::vector<bool>{false});
+}
+
+TEST(HistoryStoreTest, DaysAreWrittenAsDatesAndReadBack) {
+  for (const std::int64_t day : {std::int64_t{0}, std::int64_t{20739}, std::int64_t{-1}, std::int64_t{2932896}}) {
+    std::int64_t back = 7;
+    EXPECT_TRUE(DayOfText(DayText(day), &back)) << DayText(day);
+    EXPECT_EQ(back, day);
+  }
+  EXPECT_EQ(DayText(20739), "2026-10-13");
+  std::int64_t day = 0;
+  for (const char* text : {"2026-02-30", "2026-13-01", "2026-1-01", "20261001", "", "2026-10-0x"}) {
+    EXPECT_FALSE(DayOfText(text, &day)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kestrum

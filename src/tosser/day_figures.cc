@@ -1,0 +1,325 @@
+#include "tosser/day_figures.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+
+namespace kestrum {
+
+namespace {
+
+// The most digests kept of one minute: a minute of more lines is told by its first ones
+// (a log of one minute's stamps throughout keeps memory bounded all the same).
+constexpr std::size_t kMaxMinuteDigests = std::size_t{1} << 16;
+
+void Keep(std::vector<std::uint64_t>& digests, std::uint64_t digest) {
+  if (digest != 0 && digests.size() < kMaxMinuteDigests) digests.push_back(digest);
+}
+
+std::vector<std::uint64_t> Sorted(std::vector<std::uint64_t> digests) {
+  std::sort(digests.begin(), digests.end());
+  return digests;
+}
+
+// Whether every line of b's minute is among a's (as many times).
+bool Holds(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+  const std::vector<std::uint64_t> sa = Sorted(a);
+  const std::vector<std::uint64_t> sb = Sorted(b);
+  return std::includes(sa.begin(), sa.end(), sb.begin(), sb.end());
+}
+
+bool ShareNone(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+  const std::vector<std::uint64_t> sa = Sorted(a);
+  const std::vector<std::uint64_t> sb = Sorted(b);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < sa.size() && j < sb.size()) {
+    if (sa[i] == sb[j]) return false;
+    if (sa[i] < sb[j]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return true;
+}
+
+// Whether stretch a holds the lines at the start (end) of stretch b.
+bool HoldsStart(const DayStretch& a, const DayStretch& b) {
+  return a.first < b.first || (a.first == b.first && Holds(a.first_digests, b.first_digests));
+}
+bool HoldsEnd(const DayStretch& a, const DayStretch& b) {
+  return a.last > b.last || (a.last == b.last && Holds(a.last_digests, b.last_digests));
+}
+
+bool HasMessages(const TrafficFigures& figures) {
+  return figures.imported != 0 || figures.exported != 0 || figures.dupes != 0;
+}
+
+// Adds the figures of a part of a day (the later one) to another's.
+void Join(DayTallies::Tally& into, const DayTallies::Tally& part) {
+  into.areas.AddUp(part.areas, kInPeriod, AreaSet::Mark{}, part.areas.mark());
+  for (const AreaRecord& area : part.areas) {
+    AreaRecord* mine = into.areas.Find(area.name);
+    if (mine != nullptr) mine->compared.last = std::max(mine->compared.last, area.compared.last);
+  }
+  into.links.AddUp(part.links, kInPeriod, LinkSet::Mark{}, part.links.mark());
+  for (std::size_t k = 0; k < kAreaKinds; ++k) {
+    for (std::size_t h = 0; h < 24; ++h) into.hours[k][h] += part.hours[k][h];
+  }
+  for (const auto& [key, figures] : part.area_hours) into.area_hours[key] += figures;
+  into.stretch.Join(part.stretch);
+}
+
+TosserDay PlainDay(std::int64_t day, const DayTallies::Tally& tally) {
+  TosserDay plain;
+  plain.day = day;
+  plain.stretch = tally.stretch;
+  for (const AreaRecord& area : tally.areas) {
+    plain.areas.push_back({std::string(area.name),
+                           TrafficFigures{area.imported, area.exported, area.dupes, area.imported_bytes},
+                           area.compared.last, KindOf(area.flags)});
+  }
+  for (const LinkRecord& link : tally.links) {
+    plain.links.push_back({std::string(link.name), link.bytes_received, link.bytes_sent, link.areafix_requests});
+  }
+  plain.hours = tally.hours;
+  for (const auto& [key, figures] : tally.area_hours) plain.area_hours.push_back({key.first, key.second, figures});
+  return plain;
+}
+
+}  // namespace
+
+std::uint64_t LineDigest(std::string_view line) {
+  if (line.empty() || line.back() != '\n') return 0;
+  line.remove_suffix(1);
+  // Eight bytes at a time, read as a little-endian number on every machine, each mixed in
+  // by a multiplication; never 0, which stands for no digest. Kept in the store: the
+  // digest of a line must never change.
+  const auto word = [&](std::size_t at, std::size_t n) {
+    std::uint64_t w = 0;
+    for (std::size_t b = 0; b < n; ++b) w |= std::uint64_t{static_cast<unsigned char>(line[at + b])} << (8 * b);
+    return w;
+  };
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ line.size();
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, line.data() + at, 8);
+    } else {
+      w = word(at, 8);
+    }
+    hash = (hash ^ w) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 32;
+  }
+  hash = (hash ^ word(at, line.size() - at)) * 0xFF51AFD7ED558CCDULL;
+  hash ^= hash >> 29;
+  hash *= 0xC4CEB9FE1A85EC53ULL;
+  hash ^= hash >> 32;
+  return hash == 0 ? 1 : hash;
+}
+
+AreaKind KindOf(std::uint32_t area_flags) {
+  if ((area_flags & AREA_IGNORED) != 0) return AreaKind::kIgnored;
+  if ((area_flags & AREA_DELETED) != 0) return AreaKind::kDeleted;
+  if ((area_flags & AREA_UNKNOWN) != 0) return AreaKind::kUnknown;
+  return AreaKind::kEcho;
+}
+
+std::uint32_t FlagOf(AreaKind kind) {
+  switch (kind) {
+    case AreaKind::kIgnored: return AREA_IGNORED;
+    case AreaKind::kDeleted: return AREA_DELETED;
+    case AreaKind::kUnknown: return AREA_UNKNOWN;
+    case AreaKind::kEcho: break;
+  }
+  return 0;
+}
+
+void DayStretch::Take(std::int64_t local, std::uint64_t digest) {
+  if (lines++ == 0) {
+    first = last = local;
+    first_digests.clear();
+    last_digests.clear();
+    Keep(first_digests, digest);
+    Keep(last_digests, digest);
+    return;
+  }
+  if (local < first) {
+    first = local;
+    first_digests.clear();
+  }
+  if (local == first) Keep(first_digests, digest);
+  if (local > last) {
+    last = local;
+    last_digests.clear();
+  }
+  if (local == last) Keep(last_digests, digest);
+}
+
+void DayStretch::Join(const DayStretch& other) {
+  if (other.empty()) return;
+  if (empty()) {
+    *this = other;
+    return;
+  }
+  if (other.first < first) {
+    first = other.first;
+    first_digests = other.first_digests;
+  } else if (other.first == first) {
+    for (const std::uint64_t d : other.first_digests) Keep(first_digests, d);
+  }
+  if (other.last > last) {
+    last = other.last;
+    last_digests = other.last_digests;
+  } else if (other.last == last) {
+    for (const std::uint64_t d : other.last_digests) Keep(last_digests, d);
+  }
+  lines += other.lines;
+}
+
+StretchRelation Relate(const DayStretch& run, const DayStretch& held) {
+  if (held.empty()) return StretchRelation::kIncludes;
+  if (run.empty()) return StretchRelation::kIncluded;
+  if (run.last < held.first || held.last < run.first) return StretchRelation::kApart;
+  // Stretches that meet in one minute are apart when they share no line of it.
+  if (run.last == held.first && run.first < held.first && ShareNone(run.last_digests, held.first_digests)) {
+    return StretchRelation::kApart;
+  }
+  if (held.last == run.first && held.first < run.first && ShareNone(held.last_digests, run.first_digests)) {
+    return StretchRelation::kApart;
+  }
+  // A stretch that holds the other's edges holds all between them, unless it has a gap:
+  // a file of the log between them gone, told by fewer lines.
+  const bool run_holds = HoldsStart(run, held) && HoldsEnd(run, held) && run.lines >= held.lines;
+  const bool held_holds = HoldsStart(held, run) && HoldsEnd(held, run) && held.lines >= run.lines;
+  if (run_holds && (!held_holds || run.lines >= held.lines)) return StretchRelation::kIncludes;
+  if (held_holds) return StretchRelation::kIncluded;
+  return StretchRelation::kCross;
+}
+
+void DayTallies::CountAreaHours(Tally& tally, const AreaRecord& area, const TrafficFigures& figures,
+                                std::int64_t local) {
+  tally.times.Stamp(local);
+  const std::size_t hour = tally.times.last_hour();
+  tally.hours[static_cast<std::size_t>(KindOf(area.flags))][hour] += figures;
+  if (!HasMessages(figures) && figures.imported_bytes != 0.0)
+    tally.area_hours[{std::string(area.name), static_cast<std::uint8_t>(hour)}] += figures;
+}
+
+void DayTallies::Switch(std::int64_t day, bool in_period) {
+  std::unique_ptr<Tally>& part = parts_[Key{day, in_period}];
+  if (!part) {
+    part = std::make_unique<Tally>(day);
+    if (declared_ != nullptr) part->areas.UseFlagsOf(*declared_);
+  }
+  current_ = part.get();
+  current_day_ = day;
+  current_in_period_ = in_period;
+}
+
+void DayTallies::AddUp(const DayTallies& later) {
+  for (const auto& [key, part] : later.parts_) {
+    std::unique_ptr<Tally>& mine = parts_[key];
+    if (!mine) {
+      mine = std::make_unique<Tally>(key.first);
+      if (declared_ != nullptr) mine->areas.UseFlagsOf(*declared_);
+    }
+    Join(*mine, *part);
+  }
+  current_ = nullptr;
+}
+
+std::vector<TosserDay> DaysOf(const DayTallies& tallies, std::int64_t held_first, std::int64_t held_last) {
+  std::vector<TosserDay> days;
+  const auto& parts = tallies.parts();
+  for (auto it = parts.begin(); it != parts.end();) {
+    const std::int64_t day = it->first.first;
+    auto next = std::next(it);
+    DayTallies::Tally whole(day);
+    if (next != parts.end() && next->first.first == day) {
+      // A day cut by the period's start or end: its parts joined in the order of their lines.
+      const bool inside_first = next->second->stretch.first < it->second->stretch.first;
+      Join(whole, inside_first ? *next->second : *it->second);
+      Join(whole, inside_first ? *it->second : *next->second);
+      ++next;
+    } else {
+      Join(whole, *it->second);
+    }
+    TosserDay plain = PlainDay(day, whole);
+    plain.from_start = held_first < day * kSecondsPerDay;
+    plain.to_end = held_last >= (day + 1) * kSecondsPerDay;
+    days.push_back(std::move(plain));
+    it = next;
+  }
+  return days;
+}
+
+TosserDay PeriodPartOf(const DayTallies& tallies, std::int64_t day) {
+  const auto it = tallies.parts().find(DayTallies::Key{day, true});
+  if (it == tallies.parts().end()) {
+    TosserDay empty;
+    empty.day = day;
+    return empty;
+  }
+  return PlainDay(day, *it->second);
+}
+
+void AddDay(const TosserDay& day, AreaSet& areas, LinkSet& links) {
+  for (const DayArea& area : day.areas) {
+    AreaRecord& mine = areas.Meet(area.name);
+    mine.imported += area.figures.imported;  // unsigned: wraps modulo 2^32
+    mine.imported_bytes += area.figures.imported_bytes;
+    mine.exported += area.figures.exported;
+    mine.dupes += area.figures.dupes;
+  }
+  for (const DayLink& link : day.links) {
+    LinkRecord& mine = links.Meet(link.name);
+    mine.bytes_received += link.received;
+    mine.bytes_sent += link.sent;
+    mine.areafix_requests += link.requests;
+  }
+}
+
+bool AddDayTimes(const TosserDay& day, const AreaSet& areas, TimeFigures& times) {
+  const std::uint32_t hidden = times.hidden_flags();
+  const auto hidden_kind = [&](AreaKind kind) { return (FlagOf(kind) & hidden) != 0; };
+  std::array<TrafficFigures, 24> hours{};
+  for (std::size_t k = 0; k < kAreaKinds; ++k) {
+    if (hidden_kind(static_cast<AreaKind>(k))) continue;
+    for (std::size_t h = 0; h < hours.size(); ++h) hours[h] += day.hours[k][h];
+  }
+  // A shown area that no report lists (without messages in the whole period) is left out
+  // too: its lines are all without messages, whose hours the day keeps by area.
+  const auto unlisted = [&](const AreaRecord& area) {
+    return (area.flags & hidden) == 0 && area.imported == 0 && area.exported == 0 && area.dupes == 0;
+  };
+  std::unordered_map<std::string_view, TrafficFigures> kept_apart;
+  for (const DayAreaHour& hour : day.area_hours) {
+    const AreaRecord* area = areas.Find(hour.name);
+    if (area == nullptr || !unlisted(*area)) continue;
+    hours[hour.hour] -= hour.figures;
+    kept_apart[hour.name] += hour.figures;
+  }
+  TrafficFigures day_figures;
+  bool exact = true;
+  for (const DayArea& day_area : day.areas) {
+    const AreaRecord* area = areas.Find(day_area.name);
+    if (area == nullptr) continue;
+    const bool shown = (area->flags & hidden) == 0;
+    if (shown && !unlisted(*area)) day_figures += day_area.figures;
+    // The day's hours hold the area as what it was to the run that counted it.
+    if (shown == hidden_kind(day_area.kind)) exact = false;
+    if (shown && unlisted(*area)) {
+      const TrafficFigures& apart = kept_apart[day_area.name];
+      exact = exact && apart.imported_bytes == day_area.figures.imported_bytes;
+    }
+  }
+  times.AddDay(day.day, day_figures);
+  for (std::size_t h = 0; h < hours.size(); ++h) times.AddHour(h, hours[h]);
+  return exact;
+}
+
+}  // namespace kestrum
