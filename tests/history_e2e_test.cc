@@ -107,23 +107,33 @@ TEST_F(HistoryTest, RunsOfAnyScheduleOverTrimmedLogsAddUpToOneLog) {
       }
       WriteText(name, text);
     };
+    // From the log's first day to the day of now, every letter; and its second half, with
+    // the reports that compare it with the first.
     const auto check = [&](int now) {
-      // From the log's first day to the day of now.
-      const std::string period = std::to_string(now / 86400) + ",00:00 0,00:00";
-      Configure(period, kAllLetters);
-      const RunResult with_store = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
-      ASSERT_EQ(with_store.status, 0) << with_store.out;
-      const std::string from_store = ReadRaw("r.rep");
+      const int days = now / 86400;
+      const std::string all_days = std::to_string(days) + ",00:00 0,00:00";
+      const std::string second_half = std::to_string(days / 2) + ",00:00 0,00:00";
+      const std::vector<std::pair<std::string, std::string>> configurations = {{all_days, kAllLetters},
+                                                                               {second_half, "RQAL"}};
+      std::vector<std::string> from_store;
+      for (const auto& [period, letters] : configurations) {
+        Configure(period, letters);
+        const RunResult run = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
+        ASSERT_EQ(run.status, 0) << run.out;
+        from_store.push_back(ReadRaw("r.rep"));
+      }
       const std::filesystem::path kept = Path("kept");
       std::filesystem::create_directory(kept);
       for (const char* name : {"tosser.log", "tosser.log.1"}) {
         if (Exists(name)) std::filesystem::rename(Path(name), kept / name);
       }
       write_log("tosser.log", 0, now);
-      Configure(period, kAllLetters, false);
-      const RunResult one_log = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
-      ASSERT_EQ(one_log.status, 0) << one_log.out;
-      EXPECT_EQ(from_store, ReadRaw("r.rep")) << with_store.out;
+      for (std::size_t c = 0; c < configurations.size(); ++c) {
+        Configure(configurations[c].first, configurations[c].second, false);
+        const RunResult one_log = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
+        ASSERT_EQ(one_log.status, 0) << one_log.out;
+        EXPECT_EQ(from_store[c], ReadRaw("r.rep")) << configurations[c].first << " " << configurations[c].second;
+      }
       std::filesystem::remove(Path("tosser.log"));
       for (const char* name : {"tosser.log", "tosser.log.1"}) {
         if (std::filesystem::exists(kept / name)) std::filesystem::rename(kept / name, Path(name));
@@ -165,7 +175,7 @@ TEST_F(HistoryTest, RunsOfAnyScheduleOverTrimmedLogsAddUpToOneLog) {
       ASSERT_EQ(run.status, 0) << run.out;
       EXPECT_EQ(run.out.find(Cp866("расходятся")), std::string::npos) << run.out;
       last_run = wall;
-      if (pick(4) == 0 && wall >= 86400) check(wall);
+      if (pick(4) == 0 && wall >= 2 * 86400) check(wall);
     }
     check(last_run);
   }
@@ -223,6 +233,33 @@ TEST_F(HistoryTest, ADamagedStoreStopsTheRunAndWritesNoReport) {
   }
 }
 
+// kestrum -t shows the store without touching it: missing, its days and what it lacks of
+// the period, and a damaged one as an error.
+TEST_F(HistoryTest, TheCheckShowsTheStore) {
+  Configure("3,00:00 0,00:00", "A");
+  WriteText("tosser.log",
+            "19 Oct 26  10:00:00 SU.A: toss - 1 (100 bytes)\n20 Oct 26  10:00:00 SU.A: toss - 2 (100 bytes)\n");
+  const auto check = [&] {
+    const RunResult run = Run({"-t", "-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
+    const std::size_t at = run.out.find(Cp866("Хранилище истории"));
+    const std::size_t end = run.out.find(Cp866("Файл отчётов"));
+    return std::pair{run.status, at == std::string::npos || end < at ? run.out : run.out.substr(at, end - at)};
+  };
+  EXPECT_EQ(check().second, Cp866("Хранилище истории (History.Base): hist.db\n  его ещё нет: прогон создаст его\n"));
+  EXPECT_FALSE(Exists("hist.db"));
+  ASSERT_EQ(Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin").status, 0);
+  const std::string store = ReadRaw("hist.db");
+  EXPECT_EQ(check().second,
+            Cp866("Хранилище истории (History.Base): hist.db\n  размер " + std::to_string(store.size()) +
+                  " байт; дни с 2026-10-19 по 2026-10-20; последний прогон 2026-10-21 12:00\n"
+                  "  дней периода: 3, нет в хранилище: 1 (2026-10-18), в нём частью: 2 (2026-10-19, 2026-10-20)\n"));
+  EXPECT_EQ(ReadRaw("hist.db"), store);
+  WriteRaw("hist.db", std::string(8192, 'x'));
+  const auto [status, out] = check();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find(Cp866("хранилище истории hist.db: file is not a database")), std::string::npos) << out;
+}
+
 // Runs killed at random moments leave a store that the next run reads and adds up
 // exactly: the store is as before a run or as after it.
 TEST_F(HistoryTest, ARunKilledAnywhereLeavesTheStoreWholeAndExact) {
@@ -261,6 +298,53 @@ TEST_F(HistoryTest, ARunKilledAnywhereLeavesTheStoreWholeAndExact) {
   WriteText("tosser.log", text);
   Configure("19,00:00 0,00:00", kAllLetters, false);
   ASSERT_EQ(Run({"-c", "k.cfg"}, Now(20 * 86400), "Europe/Berlin").status, 0);
+  EXPECT_EQ(stored, ReadRaw("r.rep")) << from_store.out;
+}
+
+// A store that cannot grow (the file size limit stands for a full disk) stays as it was;
+// the reports are those of the log alone, and the run fails. Two runs at once: the
+// second waits for the first, and the store holds both runs' days once.
+TEST_F(HistoryTest, AFullDiskLeavesTheStoreAsItWasAndTwoRunsTakeTurns) {
+  std::mt19937 random(11);
+  const std::vector<std::pair<int, std::string>> log = RandomLog(random);
+  const auto write_log = [&](int from, int to) {
+    std::string text;
+    for (const auto& [wall, line] : log) {
+      if (wall >= from && wall < to) text += Stamp(wall) + " " + line + "\n";
+    }
+    WriteText("tosser.log", text);
+  };
+  write_log(0, 2 * 86400);
+  Configure("1,00:00 0,00:00", "AC");
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(2 * 86400 + 3600), "Europe/Berlin").status, 0);
+  const std::string store = ReadRaw("hist.db");
+
+  // Ten more days, which the store cannot take.
+  write_log(0, 12 * 86400);
+  Configure("1,00:00 0,00:00", "AC", false);
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(12 * 86400 + 3600), "Europe/Berlin").status, 0);
+  const std::string from_log = ReadRaw("r.rep");
+  Configure("1,00:00 0,00:00", "AC");
+  shell_setup_ = "trap '' XFSZ; ulimit -f " + std::to_string(store.size() / 1024) + "; ";
+  const RunResult full = Run({"-c", "k.cfg"}, Now(12 * 86400 + 3600), "Europe/Berlin");
+  shell_setup_.clear();
+  EXPECT_EQ(full.status, 1) << full.out;
+  EXPECT_NE(full.out.find(Cp866("Файл истории hist.db не записан: ")), std::string::npos) << full.out;
+  EXPECT_EQ(ReadRaw("hist.db"), store);
+  EXPECT_EQ(ReadRaw("r.rep"), from_log);
+
+  // Two runs at once over the whole log, then a run over the store alone.
+  const std::vector<RunResult> runs =
+      RunTogether({{"-c", "k.cfg"}, {"-c", "k.cfg"}}, Now(12 * 86400 + 3600), "Europe/Berlin");
+  for (const RunResult& run : runs) EXPECT_EQ(run.status, 0) << run.out;
+  WriteText("tosser.log", "");
+  Configure("11,00:00 0,00:00", kAllLetters);
+  const RunResult from_store = Run({"-c", "k.cfg"}, Now(12 * 86400 + 3600), "Europe/Berlin");
+  ASSERT_EQ(from_store.status, 0) << from_store.out;
+  const std::string stored = ReadRaw("r.rep");
+  write_log(0, 12 * 86400);
+  Configure("11,00:00 0,00:00", kAllLetters, false);
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(12 * 86400 + 3600), "Europe/Berlin").status, 0);
   EXPECT_EQ(stored, ReadRaw("r.rep")) << from_store.out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/run.h"
 #include "config/config_reader.h"
+#include "history/history_store.h"
 #include "mailer/binkd_line.h"
 #include "mailer/binkd_reading.h"
 #include "mailer/binkd_sessions.h"
@@ -95,6 +96,14 @@ constexpr std::string_view kNoSuchFolder = "нет папки %s"_cp866;
 constexpr std::string_view kIsFolder = "это папка, а не файл"_cp866;
 constexpr std::string_view kNoRight = "нет права его прочесть"_cp866;
 constexpr std::string_view kInFolder = "%s (относительно папки %s)"_cp866;
+
+constexpr std::string_view kHistoryHeading = "Хранилище истории (History.Base): %s\n"_cp866;
+constexpr std::string_view kHistoryNew = "  его ещё нет: прогон создаст его\n"_cp866;
+constexpr std::string_view kHistorySize = "  размер %llu байт, прогонов нет\n"_cp866;
+constexpr std::string_view kHistoryHeld = "  размер %llu байт; дни с %s по %s; последний прогон %s\n"_cp866;
+constexpr std::string_view kHistoryPeriod = "  дней периода: %lld, нет в хранилище: %s, в нём частью: %s\n"_cp866;
+constexpr std::string_view kHistoryUnreadable = "хранилище истории %s: %s"_cp866;
+constexpr std::string_view kNone = "нет"_cp866;
 
 constexpr std::string_view kReportFile = "Файл отчётов %s: %s\n"_cp866;
 constexpr std::string_view kReportPage = "Файл страницы %s: %s\n"_cp866;
@@ -472,6 +481,47 @@ void ShowBinkdLog(const char* log_name, const ReportPeriod& period, unsigned thr
 }
 
 // With Debug on, a run creates f1.txt, f2.txt and f3.txt in the current folder.
+// Days as "YYYY-MM-DD, ...": at most five, then how many more.
+std::string DaysText(const std::vector<std::int64_t>& days) {
+  if (days.empty()) return std::string(kNone);
+  std::string text = std::to_string(days.size()) + " (";
+  for (std::size_t i = 0; i < days.size() && i < 5; ++i) text.append(i == 0 ? "" : ", ").append(DayText(days[i]));
+  if (days.size() > 5) text.append(", ...");
+  return text + ")";
+}
+
+// The store: whether it is there, its size, the days it holds, and what it lacks of the
+// period's days that are over; a store that a run could not read is an error.
+void ShowHistory(const std::string& path, const ReportPeriod& period, CheckOutput& out) {
+  Print(out.console(), kHistoryHeading, path);
+  if (KindOfPath(path) == PathKind::kMissing) {
+    out.console().Write(kHistoryNew);
+    return;
+  }
+  std::int64_t first = 1;
+  std::int64_t last = 0;
+  if (period.has_window()) {
+    first = FloorDiv(LocalSeconds(period.start()), kSecondsPerDay);
+    last = FloorDiv(LocalSeconds(ReachedBy(period)), kSecondsPerDay) - 1;
+  }
+  StoreSummary summary;
+  std::string error;
+  if (!HistoryStore::Describe(path, first, last, &summary, &error)) {
+    out.Error(Format(kHistoryUnreadable, path, error));
+    return;
+  }
+  const auto size = static_cast<unsigned long long>(FileSize(path).value_or(0));
+  if (summary.first_day > summary.last_day) {
+    Print(out.console(), kHistorySize, size);
+  } else {
+    Print(out.console(), kHistoryHeld, size, DayText(summary.first_day), DayText(summary.last_day), summary.last_run);
+  }
+  if (last >= first) {
+    Print(out.console(), kHistoryPeriod, static_cast<long long>(last - first + 1), DaysText(summary.missing),
+          DaysText(summary.partial));
+  }
+}
+
 void CheckDebugFiles(CheckOutput& out) {
   for (const char* name : kDebugFiles) {
     const PathKind kind = KindOfPath(name);
@@ -556,6 +606,7 @@ int Run::Check(const std::string& config_file) {
     ShowLog(keywords_.KeywordValue(kTovarkLog), figures, log_threads_, out);
   }
   if (binkd_log != nullptr) ShowBinkdLog(binkd_log, period_, log_threads_, out);
+  if (const char* history = keywords_.KeywordValue(kHistoryBase)) ShowHistory(history, period_, out);
   ShowReportFiles(report_files_, out);
   WarnOfLogsNotGiven(report_files_, keywords_.KeywordValue(kTovarkLog) != nullptr, binkd_log != nullptr, out);
   if (keywords_.KeywordInt(kDebug) != 0) CheckDebugFiles(out);

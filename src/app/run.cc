@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -100,6 +101,16 @@ std::vector<LogSource> SourcesOf(const std::vector<LogFile>& files) {
   return sources;
 }
 
+// The first and last stamps of the files of a log together.
+std::optional<std::pair<std::int64_t, std::int64_t>> HeldBy(const std::vector<FileStretch>& stretches) {
+  std::optional<std::pair<std::int64_t, std::int64_t>> held;
+  for (const FileStretch& stretch : stretches) {
+    if (!stretch) continue;
+    held = held ? std::pair{std::min(held->first, stretch->first), std::max(held->second, stretch->second)} : *stretch;
+  }
+  return held;
+}
+
 }  // namespace
 
 Run::Run(Sink& console, Clock clock)
@@ -138,6 +149,8 @@ ReportOptions Run::Options() const {
 int Run::Main(const std::vector<std::string>& args) {
   read_log_in_chunks_ = false;
   times_.reset();
+  history_failed_ = false;
+  history_first_.reset();
   days_.reset();
   declared_areas_.reset();
   declared_links_.reset();
@@ -206,7 +219,7 @@ int Run::Main(const std::vector<std::string>& args) {
     Print(console_, kCountLinkLines, counts_.link_lines);
   }
   CloseDebugFiles();
-  if (debug_failed_) status = kExitFailure;
+  if (debug_failed_ || history_failed_) status = kExitFailure;
   return CleanUp(status);
 }
 
@@ -245,22 +258,17 @@ bool Run::ReadTosserLog() {
   WarnOfOverlaps(files, stretches);
   // The stretch the whole log held, for the days that months and years say they hold and
   // the days the store is told were held whole.
-  std::optional<std::pair<std::int64_t, std::int64_t>> held;
-  for (const FileStretch& stretch : stretches) {
-    if (!stretch) continue;
-    held = held ? std::pair{std::min(held->first, stretch->first), std::max(held->second, stretch->second)} : *stretch;
-  }
+  const std::optional<std::pair<std::int64_t, std::int64_t>> held = HeldBy(stretches);
   if (times_ && held) times_->SetLogStretch(held->first, held->second);
   if (history && !UseHistory(held)) return false;
   if (compared_) {
     // The log's first stamp: of the first file, in log order, that has one.
     std::optional<std::int64_t> first;
-    for (const LogFileReading& file : reading.files) {
-      if (file.first_stamp) {
-        first = file.first_stamp;
-        break;
-      }
-    }
+    const auto with_stamp = std::find_if(reading.files.begin(), reading.files.end(),
+                                         [](const LogFileReading& file) { return file.first_stamp.has_value(); });
+    if (with_stamp != reading.files.end()) first = with_stamp->first_stamp;
+    // With the store, the first line it holds may come before the log's.
+    if (history_first_) first = first ? std::min(*first, *history_first_) : history_first_;
     NoteLogStart(first);
   }
   return true;
@@ -271,10 +279,12 @@ struct Run::HistoryView {
   std::vector<TosserDay> log_days;  // the log's days, whole
   std::vector<TosserDay> stored;    // the store's pieces of the period's days
   FoldResult fold;
-  std::int64_t first_day = 0;  // the period's local days
-  std::int64_t last_day = -1;
-  std::int64_t local_start = 0;  // and its window, in local time
-  std::int64_t local_end = 0;
+  // The windows in local time (none: end <= start): the period's, and the compared one's
+  // when the run compares.
+  std::int64_t period_start = 0;
+  std::int64_t period_end = 0;
+  std::int64_t compared_start = 0;
+  std::int64_t compared_end = 0;
   std::int64_t stored_first = 1;  // the first and last lines the store holds (none: first > last)
   std::int64_t stored_last = 0;
 };
@@ -291,28 +301,40 @@ bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) 
   HistoryView view;
   if (held) view.log_days = DaysOf(*days_, held->first, held->second);
   if (!store->FoldTosserDays(view.log_days, LocalSeconds(period_.Now()), &view.fold, &error)) {
+    // The store is left as it was: the transaction is undone as it closes.
     Print(console_, kHistoryNotWritten, path, error);
-    return true;  // the store is left as it was: the transaction is undone as it closes
+    history_failed_ = true;
+    return true;
   }
   for (const FoldResult::Crossing& crossing : view.fold.crossings) {
     Print(console_, kHistoryCrossed, DayText(crossing.day),
           crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
   }
-  // The period's local days; a window that ends at 0:00 ends with the day before.
+  // The windows' local days; a window that ends at 0:00 ends with the day before.
   if (period_.has_window() && period_.end() > period_.start()) {
-    view.local_start = LocalSeconds(period_.start());
-    view.local_end = LocalSeconds(period_.end());
-    view.first_day = FloorDiv(view.local_start, kSecondsPerDay);
-    view.last_day = FloorDiv(view.local_end - 1, kSecondsPerDay);
+    view.period_start = LocalSeconds(period_.start());
+    view.period_end = LocalSeconds(period_.end());
   }
-  if ((view.last_day >= view.first_day &&
-       !store->LoadTosserDays(view.first_day, view.last_day, &view.stored, &error)) ||
+  if (period_.comparing() && period_.has_compared_window() && period_.compared_end() > period_.compared_start()) {
+    view.compared_start = LocalSeconds(period_.compared_start());
+    view.compared_end = LocalSeconds(period_.compared_end());
+  }
+  std::int64_t first_day = std::numeric_limits<std::int64_t>::max();
+  std::int64_t last_day = std::numeric_limits<std::int64_t>::min();
+  for (const auto& [start, end] :
+       {std::pair{view.period_start, view.period_end}, std::pair{view.compared_start, view.compared_end}}) {
+    if (end <= start) continue;
+    first_day = std::min(first_day, FloorDiv(start, kSecondsPerDay));
+    last_day = std::max(last_day, FloorDiv(end - 1, kSecondsPerDay));
+  }
+  if ((last_day >= first_day && !store->LoadTosserDays(first_day, last_day, &view.stored, &error)) ||
       (!store->HeldStretch(&view.stored_first, &view.stored_last, &error) && !error.empty())) {
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
   if (!store->Commit(&error)) {
     Print(console_, kHistoryNotWritten, path, error);
+    history_failed_ = true;
     return true;
   }
   TakeDaysFromHistory(view, held);
@@ -331,10 +353,16 @@ struct DayChoice {
   bool from_store = false;
 };
 
+// The days of the window [start, end) (local times; none: end <= start) that a window's
+// figures are made of.
 template <typename View>
-DayChoice ChooseDays(const View& view, const DayTallies& log, std::int64_t now_local) {
+DayChoice ChooseDays(const View& view, const DayTallies& log, WindowBit window, std::int64_t start, std::int64_t end,
+                     std::int64_t now_local) {
   DayChoice choice;
-  choice.parts.reserve(2);  // the pieces point into it
+  if (end <= start) return choice;
+  const std::int64_t first_day = FloorDiv(start, kSecondsPerDay);
+  const std::int64_t last_day = FloorDiv(end - 1, kSecondsPerDay);
+  choice.parts.reserve(2);  // the days point into it
   const auto log_day = [&](std::int64_t day) -> const TosserDay* {
     const auto it = std::lower_bound(view.log_days.begin(), view.log_days.end(), day,
                                      [](const TosserDay& d, std::int64_t v) { return d.day < v; });
@@ -343,13 +371,14 @@ DayChoice ChooseDays(const View& view, const DayTallies& log, std::int64_t now_l
   const auto better = [&](std::int64_t day) {
     return std::find(view.fold.better_days.begin(), view.fold.better_days.end(), day) != view.fold.better_days.end();
   };
-  auto next_stored = view.stored.begin();
-  for (std::int64_t day = view.first_day; day <= view.last_day; ++day) {
+  auto next_stored = std::lower_bound(view.stored.begin(), view.stored.end(), first_day,
+                                      [](const TosserDay& d, std::int64_t v) { return d.day < v; });
+  for (std::int64_t day = first_day; day <= last_day; ++day) {
     const auto stored_from = next_stored;
     while (next_stored != view.stored.end() && next_stored->day == day) ++next_stored;
     const TosserDay* logged = log_day(day);
-    if (day * kSecondsPerDay < view.local_start || (day + 1) * kSecondsPerDay > view.local_end) {
-      choice.parts.push_back(PeriodPartOf(log, day));
+    if (day * kSecondsPerDay < start || (day + 1) * kSecondsPerDay > end) {
+      choice.parts.push_back(PartOf(log, day, window));
       choice.days.push_back(&choice.parts.back());
     } else if (stored_from != next_stored && (logged == nullptr || better(day))) {
       choice.from_store = true;
@@ -366,35 +395,35 @@ DayChoice ChooseDays(const View& view, const DayTallies& log, std::int64_t now_l
 }  // namespace
 
 void Run::TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<std::int64_t, std::int64_t>> held) {
-  const DayChoice choice = ChooseDays(view, *days_, LocalSeconds(period_.Now()));
-  if (choice.from_store) RebuildFromDays(choice.days);
-  // The days that months and years say are held: as one log holding the store's lines
-  // and the log's would hold them.
-  if (times_) {
-    std::optional<std::pair<std::int64_t, std::int64_t>> all = held;
-    if (view.stored_first <= view.stored_last) {
-      all = all ? std::pair{std::min(all->first, view.stored_first), std::max(all->second, view.stored_last)}
-                : std::pair{view.stored_first, view.stored_last};
-    }
-    if (all) times_->SetLogStretch(all->first, all->second);
+  const std::int64_t now_local = LocalSeconds(period_.Now());
+  const DayChoice period = ChooseDays(view, *days_, kInPeriod, view.period_start, view.period_end, now_local);
+  const DayChoice compared = ChooseDays(view, *days_, kInCompared, view.compared_start, view.compared_end, now_local);
+  if (period.from_store || compared.from_store) RebuildFromDays(period.days, compared.days);
+  // The log's first and last lines, as one log holding the store's lines and the log's
+  // would have them: for the days that months and years say are held, and the start of
+  // the compared window.
+  std::optional<std::pair<std::int64_t, std::int64_t>> all = held;
+  if (view.stored_first <= view.stored_last) {
+    all = all ? std::pair{std::min(all->first, view.stored_first), std::max(all->second, view.stored_last)}
+              : std::pair{view.stored_first, view.stored_last};
   }
-  if (!choice.missing.empty()) {
+  if (times_ && all) times_->SetLogStretch(all->first, all->second);
+  if (all) history_first_ = all->first;
+  if (!period.missing.empty()) {
     std::string days;
-    for (const std::int64_t day : choice.missing) days.append(days.empty() ? "" : ", ").append(DayText(day));
+    for (const std::int64_t day : period.missing) days.append(days.empty() ? "" : ", ").append(DayText(day));
     Print(console_, kMissingDays, days);
   }
 }
 
-void Run::RebuildFromDays(const std::vector<const TosserDay*>& days) {
+void Run::RebuildFromDays(const std::vector<const TosserDay*>& days, const std::vector<const TosserDay*>& compared) {
   AreaSet areas = *declared_areas_;
   LinkSet links = *declared_links_;
   for (const TosserDay* day : days) AddDay(*day, areas, links);
   if (period_.comparing()) {
-    // The compared window's figures are the log's.
     areas.KeepCompared();
     links.KeepCompared();
-    areas.AddUp(areas_, kInCompared, AreaSet::Mark{}, areas_.mark());
-    links.AddUp(links_, kInCompared, LinkSet::Mark{}, links_.mark());
+    for (const TosserDay* day : compared) AddComparedDay(*day, areas, links);
   }
   areas_ = std::move(areas);
   links_ = std::move(links);

@@ -87,8 +87,9 @@ class Run {
   // Takes the period's days from the store where it knows them better than the log, and
   // names the days that neither holds.
   void TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<std::int64_t, std::int64_t>> held);
-  // Makes the period's sets and day and hour figures again from the days given, in order.
-  void RebuildFromDays(const std::vector<const TosserDay*>& days);
+  // Makes the period's sets and day and hour figures again from the days given, in order,
+  // and the compared figures from the compared window's days.
+  void RebuildFromDays(const std::vector<const TosserDay*>& days, const std::vector<const TosserDay*>& compared);
   // Starts comparing when a report compares: the compared window.
   void StartComparing();
   // Whether the log holds all of the compared window, by the local time of its first
@@ -111,8 +112,11 @@ class Run {
   std::optional<DayTallies> days_;
   std::optional<AreaSet> declared_areas_;
   std::optional<LinkSet> declared_links_;
-  std::string history_refusal_;         // why the History.Base line was refused
-  std::optional<SessionSet> sessions_;  // only with the mailer's log
+  std::string history_refusal_;  // why the History.Base line was refused
+  bool history_failed_ = false;
+  // With History.Base: the first line that the store and the log hold (local time).
+  std::optional<std::int64_t> history_first_;  // the store could not be written: the run fails
+  std::optional<SessionSet> sessions_;         // only with the mailer's log
   // Only when a report compares: the window as the reports name it.
   std::optional<ComparedWindow> compared_;
   ReportFiles report_files_;

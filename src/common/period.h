@@ -87,6 +87,7 @@ class ReportPeriod {
   std::string_view ComparedDisplayText() const { return compared_.display_text; }
   bool has_compared_window() const { return compared_.set; }
   std::int64_t compared_start() const { return compared_.start; }
+  std::int64_t compared_end() const { return compared_.end; }
 
   std::int64_t start() const { return window_.start; }
   std::int64_t end() const { return window_.end; }

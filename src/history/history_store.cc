@@ -303,9 +303,14 @@ bool HistoryStore::Prepare(std::string* error) {
   if (tables.Int(0) == 0) {
     if (!Exec(db_, kSchema, error)) return false;
   }
+  return CheckForm(error);
+}
+
+bool HistoryStore::CheckForm(std::string* error) {
   Statement version(db_, "SELECT value FROM kestrum WHERE key = 'schema_version'");
   if (!version.ok()) {
-    *error = kNotAStore;
+    // No such table: another program's database; else the file is not one, or damaged.
+    *error = (sqlite3_errcode(db_) & 0xFF) == SQLITE_ERROR ? std::string(kNotAStore) : std::string(sqlite3_errmsg(db_));
     return false;
   }
   if (!version.Next()) {
@@ -650,6 +655,44 @@ bool HistoryStore::HeldStretch(std::int64_t* first, std::int64_t* last, std::str
     *error = Format(kDamagedDay, select.Text(0));
     return false;
   }
+  return true;
+}
+
+bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::int64_t last, StoreSummary* summary,
+                            std::string* error) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  HistoryStore store(db);  // closes it
+  if (rc != SQLITE_OK) {
+    *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 10000);
+  if (!Exec(db, "BEGIN", error)) return false;
+  if (!store.CheckForm(error)) return false;
+  Statement days(db, "SELECT min(day), max(day) FROM pieces WHERE source = ?");
+  days.Bind(1, kTosser);
+  if (days.Next() && !days.Text(0).empty() &&
+      !(DayOfText(days.Text(0), &summary->first_day) && DayOfText(days.Text(1), &summary->last_day))) {
+    *error = Format(kDamagedDay, days.Text(0));
+    return false;
+  }
+  Statement run(db, "SELECT at FROM runs ORDER BY id DESC LIMIT 1");
+  if (run.Next()) summary->last_run = run.Text(0);
+  Statement held(db,
+                 "SELECT day, max(from_start), max(to_end) FROM pieces WHERE source = ? AND day BETWEEN ? AND ? "
+                 "GROUP BY day ORDER BY day");
+  held.Bind(1, kTosser).Bind(2, DayText(first)).Bind(3, DayText(last));
+  std::int64_t next = first;
+  while (held.Next()) {
+    std::int64_t day = 0;
+    if (!DayOfText(held.Text(0), &day)) continue;
+    for (; next < day; ++next) summary->missing.push_back(next);
+    next = day + 1;
+    if (held.Int(1) == 0 || held.Int(2) == 0) summary->partial.push_back(day);
+  }
+  for (; next <= last; ++next) summary->missing.push_back(next);
+  if (!days.ok() || !run.ok() || !held.ok()) return Fail(db, error);
   return true;
 }
 

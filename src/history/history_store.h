@@ -61,8 +61,24 @@ struct FoldDecision {
 // the one with more lines.
 FoldDecision DecideFold(const TosserDay& run, const std::vector<KeptPiece>& kept);
 
+// What a store holds, as the check shows it.
+struct StoreSummary {
+  std::int64_t first_day = 1;  // the days it holds (none: first_day > last_day)
+  std::int64_t last_day = 0;
+  std::string last_run;  // local time of the last run folded; empty: none
+  // Of the days asked about: those it holds no piece of, and those it holds in part.
+  std::vector<std::int64_t> missing;
+  std::vector<std::int64_t> partial;
+};
+
 class HistoryStore {
  public:
+  // Reads what the store at path holds, without changing it: its days, the last run, and
+  // which of the days first..last it lacks or holds in part. False, with *error, for a
+  // store that cannot be read, is not a store or is of a newer form.
+  static bool Describe(const std::string& path, std::int64_t first, std::int64_t last, StoreSummary* summary,
+                       std::string* error);
+
   ~HistoryStore();
   HistoryStore(const HistoryStore&) = delete;
   HistoryStore& operator=(const HistoryStore&) = delete;
@@ -95,7 +111,9 @@ class HistoryStore {
   struct FoldStatements;
 
   explicit HistoryStore(sqlite3* db) : db_(db) {}
+  // Creates the schema in an empty store, and checks the form of the store.
   bool Prepare(std::string* error);
+  bool CheckForm(std::string* error);
   bool KeptPieces(FoldStatements& s, const std::string& day_text, std::vector<KeptPiece>* pieces, std::string* error);
   bool ApplyFold(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
   // The id of a name in the store's names, added when new; 0 on an error.

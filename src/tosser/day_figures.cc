@@ -209,15 +209,15 @@ void DayTallies::CountAreaHours(Tally& tally, const AreaRecord& area, const Traf
     tally.area_hours[{std::string(area.name), static_cast<std::uint8_t>(hour)}] += figures;
 }
 
-void DayTallies::Switch(std::int64_t day, bool in_period) {
-  std::unique_ptr<Tally>& part = parts_[Key{day, in_period}];
+void DayTallies::Switch(std::int64_t day, unsigned windows) {
+  std::unique_ptr<Tally>& part = parts_[Key{day, windows}];
   if (!part) {
     part = std::make_unique<Tally>(day);
     if (declared_ != nullptr) part->areas.UseFlagsOf(*declared_);
   }
   current_ = part.get();
   current_day_ = day;
-  current_in_period_ = in_period;
+  current_windows_ = windows;
 }
 
 void DayTallies::AddUp(const DayTallies& later) {
@@ -232,39 +232,50 @@ void DayTallies::AddUp(const DayTallies& later) {
   current_ = nullptr;
 }
 
+namespace {
+
+// The parts of a day, from `from` on in the tallies, whose windows include any of
+// `windows` (all of them: ~0), joined in the order of their lines.
+TosserDay JoinedDay(std::map<DayTallies::Key, std::unique_ptr<DayTallies::Tally>>::const_iterator from,
+                    std::map<DayTallies::Key, std::unique_ptr<DayTallies::Tally>>::const_iterator end,
+                    unsigned windows) {
+  const std::int64_t day = from->first.first;
+  std::vector<const DayTallies::Tally*> parts;
+  for (auto it = from; it != end && it->first.first == day; ++it) {
+    if (windows == ~0U || (it->first.second & windows) != 0) parts.push_back(it->second.get());
+  }
+  std::stable_sort(parts.begin(), parts.end(), [](const DayTallies::Tally* a, const DayTallies::Tally* b) {
+    return a->stretch.first < b->stretch.first;
+  });
+  DayTallies::Tally whole(day);
+  for (const DayTallies::Tally* part : parts) Join(whole, *part);
+  return PlainDay(day, whole);
+}
+
+}  // namespace
+
 std::vector<TosserDay> DaysOf(const DayTallies& tallies, std::int64_t held_first, std::int64_t held_last) {
   std::vector<TosserDay> days;
   const auto& parts = tallies.parts();
   for (auto it = parts.begin(); it != parts.end();) {
     const std::int64_t day = it->first.first;
-    auto next = std::next(it);
-    DayTallies::Tally whole(day);
-    if (next != parts.end() && next->first.first == day) {
-      // A day cut by the period's start or end: its parts joined in the order of their lines.
-      const bool inside_first = next->second->stretch.first < it->second->stretch.first;
-      Join(whole, inside_first ? *next->second : *it->second);
-      Join(whole, inside_first ? *it->second : *next->second);
-      ++next;
-    } else {
-      Join(whole, *it->second);
-    }
-    TosserDay plain = PlainDay(day, whole);
+    TosserDay plain = JoinedDay(it, parts.end(), ~0U);
     plain.from_start = held_first < day * kSecondsPerDay;
     plain.to_end = held_last >= (day + 1) * kSecondsPerDay;
     days.push_back(std::move(plain));
-    it = next;
+    while (it != parts.end() && it->first.first == day) ++it;
   }
   return days;
 }
 
-TosserDay PeriodPartOf(const DayTallies& tallies, std::int64_t day) {
-  const auto it = tallies.parts().find(DayTallies::Key{day, true});
-  if (it == tallies.parts().end()) {
+TosserDay PartOf(const DayTallies& tallies, std::int64_t day, WindowBit window) {
+  const auto it = tallies.parts().lower_bound(DayTallies::Key{day, 0});
+  if (it == tallies.parts().end() || it->first.first != day) {
     TosserDay empty;
     empty.day = day;
     return empty;
   }
-  return PlainDay(day, *it->second);
+  return JoinedDay(it, tallies.parts().end(), window);
 }
 
 void AddDay(const TosserDay& day, AreaSet& areas, LinkSet& links) {
@@ -280,6 +291,31 @@ void AddDay(const TosserDay& day, AreaSet& areas, LinkSet& links) {
     mine.bytes_received += link.received;
     mine.bytes_sent += link.sent;
     mine.areafix_requests += link.requests;
+  }
+}
+
+void AddComparedDay(const TosserDay& day, AreaSet& areas, LinkSet& links) {
+  for (const DayArea& area : day.areas) {
+    AreaRecord* mine = areas.Find(area.name);
+    if (mine == nullptr) {
+      mine = &areas.Add(area.name);
+      mine->flags = AREA_UNKNOWN | AREA_COMPARED_ONLY;
+    }
+    ComparedAreaFigures& compared = mine->compared;
+    compared.imported += area.figures.imported;  // unsigned: wraps modulo 2^32
+    compared.exported += area.figures.exported;
+    compared.dupes += area.figures.dupes;
+    compared.last = std::max(compared.last, area.last);
+  }
+  for (const DayLink& link : day.links) {
+    LinkRecord* mine = links.Find(link.name);
+    if (mine == nullptr) {
+      mine = &links.Add(link.name);
+      mine->compared.only = true;
+    }
+    mine->compared.received += link.received;
+    mine->compared.sent += link.sent;
+    mine->compared.requests += link.requests;
   }
 }
 

@@ -1,9 +1,9 @@
 // The tosser log by local day: for each day a reading met, what that day's lines alone
 // count (areas and links in the order the day first met them, the hours of the day, the
 // latest line of each area) and the stretch of the day the log held, told exactly at its
-// edges by a digest of each line of its first and last minute. A day cut by the period's
-// start or end is kept in two parts, the lines inside the period and those outside, so
-// that the period's own part of it can be told apart.
+// edges by a digest of each line of its first and last minute. A day cut by the edges of
+// the period or of the compared window is kept in parts, one for each set of windows its
+// lines lie in, so that the part of each window can be told apart.
 #pragma once
 
 #include <array>
@@ -107,13 +107,13 @@ class DayTallies {
     std::map<std::pair<std::string, std::uint8_t>, TrafficFigures> area_hours;
     DayStretch stretch;
   };
-  using Key = std::pair<std::int64_t, bool>;  // day, inside the period
+  using Key = std::pair<std::int64_t, unsigned>;  // day, the windows (WindowBits) of its lines
 
-  // The part of the line's day (from its local minute) inside or outside the period.
-  // Inline: every line with a stamp comes here.
-  Tally& At(std::int64_t local, bool in_period) {
+  // The part of the line's day (from its local minute) in the windows given. Inline:
+  // every line with a stamp comes here.
+  Tally& At(std::int64_t local, unsigned windows) {
     const std::int64_t day = FloorDiv(local, 86400);
-    if (current_ == nullptr || day != current_day_ || in_period != current_in_period_) Switch(day, in_period);
+    if (current_ == nullptr || day != current_day_ || windows != current_windows_) Switch(day, windows);
     return *current_;
   }
 
@@ -124,7 +124,7 @@ class DayTallies {
   // Adds another job's tallies, which followed these in log order.
   void AddUp(const DayTallies& later);
 
-  // The days, each whole, and the parts inside the period, in order of day.
+  // The parts of the days, in order of day.
   std::map<Key, std::unique_ptr<Tally>>& parts() { return parts_; }
   const std::map<Key, std::unique_ptr<Tally>>& parts() const { return parts_; }
 
@@ -132,24 +132,28 @@ class DayTallies {
   void UseFlagsOf(const AreaSet& declared) { declared_ = &declared; }
 
  private:
-  void Switch(std::int64_t day, bool in_period);
+  void Switch(std::int64_t day, unsigned windows);
 
   std::map<Key, std::unique_ptr<Tally>> parts_;
   Tally* current_ = nullptr;
   std::int64_t current_day_ = 0;
-  bool current_in_period_ = false;
+  unsigned current_windows_ = 0;
   const AreaSet* declared_ = nullptr;
 };
 
 // The days as plain data, each day's parts joined in time order; `held` is the stretch of
 // the whole log (local minutes), which tells the days it held whole.
 std::vector<TosserDay> DaysOf(const DayTallies& tallies, std::int64_t held_first, std::int64_t held_last);
-// The part of a day inside the period, as plain data (a day of no lines when none).
-TosserDay PeriodPartOf(const DayTallies& tallies, std::int64_t day);
+// The part of a day inside a window (kInPeriod or kInCompared), as plain data (a day of
+// no lines when none).
+TosserDay PartOf(const DayTallies& tallies, std::int64_t day, WindowBit window);
 
 // Adds a day's figures to the sets, as reading its lines would: an area or link new to
 // them appended as the reading appends it.
 void AddDay(const TosserDay& day, AreaSet& areas, LinkSet& links);
+// Adds a day's figures to the sets' compared figures, as reading its lines in the
+// compared window would: an area or link new to them appended as met only there.
+void AddComparedDay(const TosserDay& day, AreaSet& areas, LinkSet& links);
 
 // Adds a day's figures to the day and hour figures, of the areas they count: those whose
 // flags in `areas` (the period's set, every day added) are not hidden, and that the area

@@ -71,8 +71,8 @@ std::string_view LineText(std::string_view line) {
 
 // Counts a line with a stamp into its local day (the part inside the period or outside
 // it): its stretch, and its figures as the day's own sets count them.
-inline void CountDayLine(DayTallies& days, std::string_view line, std::int64_t local, bool in_period) {
-  DayTallies::Tally& day = days.At(local, in_period);
+inline void CountDayLine(DayTallies& days, std::string_view line, std::int64_t local, unsigned windows) {
+  DayTallies::Tally& day = days.At(local, windows);
   day.stretch.Take(local, LineDigest(line));
   const std::string_view text = LineText(line);
   AreaLine area_line;
@@ -98,8 +98,9 @@ template <bool kTimed, bool kDays>
   ++counts.read;
   unsigned windows = filter.Windows(line);
   if constexpr (kDays) {
-    if (windows != 0) CountDayLine(*tally.days, line, filter.last_stamp_local(), (windows & kInPeriod) != 0);
-    windows &= kInPeriod | kInCompared;
+    const unsigned report_windows = windows & (kInPeriod | kInCompared);
+    if (windows != 0) CountDayLine(*tally.days, line, filter.last_stamp_local(), report_windows);
+    windows = report_windows;
   }
   if (windows == 0) return LineUse::kOutsidePeriod;
   const bool in_period = (windows & kInPeriod) != 0;
