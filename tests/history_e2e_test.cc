@@ -260,6 +260,31 @@ TEST_F(HistoryTest, TheCheckShowsTheStore) {
   EXPECT_NE(out.find(Cp866("хранилище истории hist.db: file is not a database")), std::string::npos) << out;
 }
 
+// The days of the period that are over and that neither the log nor the store holds are
+// named on the console, under the period of a report file and on a page; a quiet day
+// inside what they hold is no missing one.
+TEST_F(HistoryTest, DaysThatNoSourceHoldsAreNamed) {
+  Configure("6,00:00 0,00:00", "A");
+  WriteText("k.cfg", ReadRaw("k.cfg") + "Out.Html.Name r.html A\r\n");
+  WriteText("tosser.log",
+            "17 Oct 26  10:00:00 SU.A: toss - 1 (100 bytes)\n20 Oct 26  10:00:00 SU.A: toss - 2 (100 bytes)\n");
+  const RunResult run = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(Cp866("\nНет данных за: 15/10/26-16/10/26\n")), std::string::npos) << run.out;
+  const std::string header = Cp866(
+      "║c  0:00:00 15/10/26 по  0:00:00 21/10/26║\r\n"
+      "                  ╠════════════════════════════════════════╣\r\n"
+      "                  ║Нет данных за 15/10/26-16/10/26         ║\r\n");
+  EXPECT_NE(ReadRaw("r.rep").find(header), std::string::npos) << ReadRaw("r.rep");
+  EXPECT_NE(ReadRaw("r.html").find("<p><strong>Нет данных за: 15/10/26-16/10/26</strong></p>"), std::string::npos);
+
+  // Without the store nothing is said.
+  Configure("6,00:00 0,00:00", "A", false);
+  const RunResult without = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
+  EXPECT_EQ(without.out.find(Cp866("Нет данных")), std::string::npos) << without.out;
+  EXPECT_EQ(ReadRaw("r.rep").find(Cp866("Нет данных")), std::string::npos);
+}
+
 // Runs killed at random moments leave a store that the next run reads and adds up
 // exactly: the store is as before a run or as after it.
 TEST_F(HistoryTest, ARunKilledAnywhereLeavesTheStoreWholeAndExact) {

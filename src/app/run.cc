@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "config/config_reader.h"
 #include "history/history_store.h"
@@ -56,7 +57,9 @@ constexpr std::string_view kHistoryCrossedLog = "записи лога"_cp866;
 constexpr std::string_view kHistoryCrossedStore = "записи истории"_cp866;
 constexpr std::string_view kHistoryInexactHours =
     "\nЧасы дней из истории неточны: часы эх, скрытых теперь, не хранились отдельно\n"_cp866;
-constexpr std::string_view kMissingDays = "\nНи в логе, ни в истории нет дней периода: %s\n"_cp866;
+constexpr std::string_view kMissingDays = "Нет данных за:"_cp866;
+constexpr std::string_view kMissingRun = "Нет данных за %s"_cp866;
+constexpr std::string_view kMissingCount = "Нет данных за дней: %lu, с %s"_cp866;
 
 constexpr const char* kDebugFileNames[3] = {"f1.txt", "f2.txt", "f3.txt"};
 
@@ -99,6 +102,31 @@ std::vector<LogSource> SourcesOf(const std::vector<LogFile>& files) {
   sources.reserve(files.size());
   for (const LogFile& file : files) sources.push_back({file.file.get(), file.format == LogFormat::kGzip, file.size});
   return sources;
+}
+
+// "DD/MM/YY" of a local day.
+std::string ShortDayText(std::int64_t day) {
+  const CivilDate date = DateOfDay(day);
+  return Format("%02d/%02d/%02lld", date.day, date.month, static_cast<long long>(date.year % 100));
+}
+
+// The note of the days no source holds: all of them, as runs of days ("Нет данных за:
+// 01/10/26-03/10/26, 07/10/26"), and as one row of a report file's period header, at
+// most 40 characters wide as the period's own (the first run, or their count).
+std::pair<std::string, std::string> MissingDaysNote(const std::vector<std::int64_t>& days) {
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < days.size();) {
+    std::size_t j = i;
+    while (j + 1 < days.size() && days[j + 1] == days[j] + 1) ++j;
+    runs.push_back(j > i ? ShortDayText(days[i]) + "-" + ShortDayText(days[j]) : ShortDayText(days[i]));
+    i = j + 1;
+  }
+  std::string all(kMissingDays);
+  for (std::size_t r = 0; r < runs.size(); ++r) all.append(r == 0 ? " " : ", ").append(runs[r]);
+  std::string row = runs.size() == 1
+                        ? Format(kMissingRun, runs[0])
+                        : Format(kMissingCount, static_cast<unsigned long>(days.size()), ShortDayText(days[0]));
+  return {all, row};
 }
 
 // The first and last stamps of the files of a log together.
@@ -151,6 +179,8 @@ int Run::Main(const std::vector<std::string>& args) {
   times_.reset();
   history_failed_ = false;
   history_first_.reset();
+  missing_days_.clear();
+  missing_days_row_.clear();
   days_.reset();
   declared_areas_.reset();
   declared_links_.reset();
@@ -208,7 +238,9 @@ int Run::Main(const std::vector<std::string>& args) {
                           sessions,
                           compared,
                           node_name != nullptr ? node_name : "",
-                          PageMomentOf(period_.Now())};
+                          PageMomentOf(period_.Now()),
+                          missing_days_,
+                          missing_days_row_};
   report_files_.WriteReportFiles(input);
   console_.Write(kDone);
 
@@ -409,10 +441,15 @@ void Run::TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<s
   }
   if (times_ && all) times_->SetLogStretch(all->first, all->second);
   if (all) history_first_ = all->first;
-  if (!period.missing.empty()) {
-    std::string days;
-    for (const std::int64_t day : period.missing) days.append(days.empty() ? "" : ", ").append(DayText(day));
-    Print(console_, kMissingDays, days);
+  // Days of the period outside all that the store and the log held (a day within it
+  // without a line is a quiet one) are missing.
+  std::vector<std::int64_t> missing;
+  for (const std::int64_t day : period.missing) {
+    if (!all || (day + 1) * kSecondsPerDay <= all->first || day * kSecondsPerDay > all->second) missing.push_back(day);
+  }
+  if (!missing.empty()) {
+    std::tie(missing_days_, missing_days_row_) = MissingDaysNote(missing);
+    Print(console_, "\n%s\n", missing_days_);
   }
 }
 

@@ -115,8 +115,12 @@ class Run {
   std::string history_refusal_;  // why the History.Base line was refused
   bool history_failed_ = false;
   // With History.Base: the first line that the store and the log hold (local time).
-  std::optional<std::int64_t> history_first_;  // the store could not be written: the run fails
-  std::optional<SessionSet> sessions_;         // only with the mailer's log
+  std::optional<std::int64_t> history_first_;
+  // The note of the period's days that no source holds: whole, and as a header's row.
+  std::string missing_days_;
+  std::string missing_days_row_;        // the store could not be written:
+                                        // the run fails
+  std::optional<SessionSet> sessions_;  // only with the mailer's log
   // Only when a report compares: the window as the reports name it.
   std::optional<ComparedWindow> compared_;
   ReportFiles report_files_;

@@ -90,26 +90,34 @@ std::string PageHead(std::string_view period_text, std::string_view node_name) {
 
 constexpr std::string_view kHeadEnd = "</header>\n<main>\n";
 
+// A note in bold, as a paragraph; nothing for an empty note.
+void AppendNote(std::string& page, std::string_view note) {
+  if (note.empty()) return;
+  page.append("<p><strong>");
+  AppendHtmlText(page, note);
+  page.append("</strong></p>\n");
+}
+
 }  // namespace
 
-void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out) {
-  out.Write(PageHead(period_text, node_name).append(kHeadEnd));
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out,
+                        std::string_view period_note) {
+  std::string page = PageHead(period_text, node_name);
+  AppendNote(page, period_note);
+  out.Write(page.append(kHeadEnd));
 }
 
 void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, std::string_view compared_text,
-                        std::string_view note, Sink& out) {
+                        std::string_view note, Sink& out, std::string_view period_note) {
   std::string page = PageHead(period_text, node_name);
+  AppendNote(page, period_note);
   std::string compared(kComparedTitle);
   const std::string window = PageTitleText(compared_text);
   if (!window.empty()) compared.append(" ").append(window);
   page.append("<p>");
   AppendHtmlText(page, compared);
   page.append("</p>\n");
-  if (!note.empty()) {
-    page.append("<p><strong>");
-    AppendHtmlText(page, note);
-    page.append("</strong></p>\n");
-  }
+  AppendNote(page, note);
   out.Write(page.append(kHeadEnd));
 }
 

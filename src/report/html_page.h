@@ -16,9 +16,12 @@ namespace kestrum {
 // node's name, when not empty, goes before it in the title and heading (both CP866). A
 // page that compares names the compared window (its display text) under the heading, and
 // then the note given, if any (CP866).
-void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out);
+// A period_note (CP866; may be empty) is shown under the heading, as the days of the
+// period that no source holds.
+void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, Sink& out,
+                        std::string_view period_note = {});
 void WriteHtmlPageStart(std::string_view period_text, std::string_view node_name, std::string_view compared_text,
-                        std::string_view note, Sink& out);
+                        std::string_view note, Sink& out, std::string_view period_note = {});
 
 // Writes the footer: when the page was made, "Kestrum, " and the version text, then the
 // maker's line; and closes the page. The texts are CP866.

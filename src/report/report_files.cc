@@ -74,7 +74,7 @@ const ComparedWindow* ComparedOf(std::string_view letters, const ReportInput& in
 
 void WriteTextFile(std::string_view letters, const ReportInput& input, Sink& out) {
   const bool framed = letters.find_first_not_of(kLettersWithoutFrame) != std::string::npos;
-  if (framed) WritePeriodHeader(out, input.period_text, input.console);
+  if (framed) WritePeriodHeader(out, input.period_text, input.console, input.missing_days_row);
   if (const ComparedWindow* compared = ComparedOf(letters, input)) WriteComparedHeader(out, *compared, input.console);
   for (const char letter : letters) {
     if (auto table = LayOut(letter, input)) WriteTextReport(std::move(*table), out, input.console);
@@ -103,9 +103,9 @@ std::string PageTitleOf(char letter) {
 void WritePage(std::string_view letters, const ReportInput& input, Sink& out) {
   if (const ComparedWindow* compared = ComparedOf(letters, input)) {
     const std::string note = compared->incomplete ? IncompleteComparisonText(*compared) : std::string();
-    WriteHtmlPageStart(input.period_text, input.node_name, compared->period_text, note, out);
+    WriteHtmlPageStart(input.period_text, input.node_name, compared->period_text, note, out, input.missing_days);
   } else {
-    WriteHtmlPageStart(input.period_text, input.node_name, out);
+    WriteHtmlPageStart(input.period_text, input.node_name, out, input.missing_days);
   }
   std::vector<PageReport> reports;
   std::vector<std::optional<LaidOutTable>> kept(letters.size());
@@ -336,11 +336,12 @@ bool ReportFiles::CloseReportFiles(Sink& console) {
   return all_written;
 }
 
-void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console) {
+void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console, std::string_view note) {
   BoxTable table({COL_LEFT});
   table.AddRow(kPeriodTitle, 0.0);
   // Before any Period the display text is empty; the row is then one empty cell.
   table.AddRow(period_text.empty() ? std::string_view("\n") : period_text, 0.0);
+  if (!note.empty()) table.AddRow(std::string(note) + "\n", 0.0);
   WriteTable(std::move(table), out, console);
 }
 

@@ -79,6 +79,11 @@ struct ReportInput {
   const ComparedWindow* compared = nullptr;  // when a file compares
   std::string_view node_name{};              // Node.Name (CP866), shown in a page's title; may be empty
   PageMoment made{};                         // when the run made its pages
+  // Which days of the period no source holds (CP866), under the period on every page, and
+  // as a row of at most 40 characters under it in every report file; empty when none is
+  // missing or nothing could tell.
+  std::string_view missing_days{};
+  std::string_view missing_days_row{};
 };
 
 // True for a letter of Out.File.Name: a report's, or + (append).
@@ -169,7 +174,8 @@ class ReportFiles {
 };
 
 // The period header: a one-column table of the title and the period's display text.
-void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console);
+// A note (CP866; may be empty) goes under the period, as the days no source holds.
+void WritePeriodHeader(Sink& out, std::string_view period_text, Sink& console, std::string_view note = {});
 
 // The header of the compared window, as the period header: its title, its display text,
 // and the note when the comparison is incomplete.
