@@ -278,7 +278,10 @@ bool Run::ReadTosserLog() {
     declared_links_.emplace(links_);
     days_.emplace();
   }
-  LogFigures figures{period_, areas_, links_, counts_, times_ ? &*times_ : nullptr, days_ ? &*days_ : nullptr};
+  // With the store, the lines are counted into their days alone: the period's figures are
+  // made of the days afterwards (UseHistory).
+  LogFigures figures{
+      period_, areas_, links_, counts_, times_ && !history ? &*times_ : nullptr, days_ ? &*days_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
   const LogReading reading = ReadLog(SourcesOf(files), kLogChunkSize, log_threads_, figures, debug_.get());
@@ -322,27 +325,9 @@ struct Run::HistoryView {
 };
 
 bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) {
-  const std::string path = keywords_.KeywordValue(kHistoryBase);
-  std::string error;
-  std::unique_ptr<HistoryStore> store = HistoryStore::Open(
-      path, kReportWaitBound, [&] { Print(console_, kWaitingForHistory, path); }, &error);
-  if (!store) {
-    Print(console_, kHistoryFailed, path, error);
-    return false;
-  }
   HistoryView view;
   if (held) view.log_days = DaysOf(*days_, held->first, held->second);
-  if (!store->FoldTosserDays(view.log_days, LocalSeconds(period_.Now()), &view.fold, &error)) {
-    // The store is left as it was: the transaction is undone as it closes.
-    Print(console_, kHistoryNotWritten, path, error);
-    history_failed_ = true;
-    return true;
-  }
-  for (const FoldResult::Crossing& crossing : view.fold.crossings) {
-    Print(console_, kHistoryCrossed, DayText(crossing.day),
-          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
-  }
-  // The windows' local days; a window that ends at 0:00 ends with the day before.
+  // The windows in local time; a window that ends at 0:00 ends with the day before.
   if (period_.has_window() && period_.end() > period_.start()) {
     view.period_start = LocalSeconds(period_.start());
     view.period_end = LocalSeconds(period_.end());
@@ -351,26 +336,51 @@ bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) 
     view.compared_start = LocalSeconds(period_.compared_start());
     view.compared_end = LocalSeconds(period_.compared_end());
   }
+  const std::string path = keywords_.KeywordValue(kHistoryBase);
+  std::string error;
+  std::unique_ptr<HistoryStore> store = HistoryStore::Open(
+      path, kReportWaitBound, [&] { Print(console_, kWaitingForHistory, path); }, &error);
+  if (!store) {
+    Print(console_, kHistoryFailed, path, error);
+    return false;
+  }
+  if (!FoldIntoHistory(*store, path, &view)) return false;
+  TakeDaysFromHistory(view, held);
+  return true;
+}
+
+bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryView* view) {
+  std::string error;
+  // A store that cannot be written is left as it was (the transaction is undone as it
+  // closes), and the figures come from the log alone.
+  const auto not_written = [&] {
+    Print(console_, kHistoryNotWritten, path, error);
+    history_failed_ = true;
+    view->fold = FoldResult{};
+    view->stored.clear();
+    view->stored_first = 1;
+    view->stored_last = 0;
+    return true;
+  };
+  if (!store.FoldTosserDays(view->log_days, LocalSeconds(period_.Now()), &view->fold, &error)) return not_written();
+  for (const FoldResult::Crossing& crossing : view->fold.crossings) {
+    Print(console_, kHistoryCrossed, DayText(crossing.day),
+          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
+  }
   std::int64_t first_day = std::numeric_limits<std::int64_t>::max();
   std::int64_t last_day = std::numeric_limits<std::int64_t>::min();
   for (const auto& [start, end] :
-       {std::pair{view.period_start, view.period_end}, std::pair{view.compared_start, view.compared_end}}) {
+       {std::pair{view->period_start, view->period_end}, std::pair{view->compared_start, view->compared_end}}) {
     if (end <= start) continue;
     first_day = std::min(first_day, FloorDiv(start, kSecondsPerDay));
     last_day = std::max(last_day, FloorDiv(end - 1, kSecondsPerDay));
   }
-  if ((last_day >= first_day && !store->LoadTosserDays(first_day, last_day, &view.stored, &error)) ||
-      (!store->HeldStretch(&view.stored_first, &view.stored_last, &error) && !error.empty())) {
+  if ((last_day >= first_day && !store.LoadTosserDays(first_day, last_day, &view->stored, &error)) ||
+      (!store.HeldStretch(&view->stored_first, &view->stored_last, &error) && !error.empty())) {
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
-  if (!store->Commit(&error)) {
-    Print(console_, kHistoryNotWritten, path, error);
-    history_failed_ = true;
-    return true;
-  }
-  TakeDaysFromHistory(view, held);
-  return true;
+  return store.Commit(&error) || not_written();
 }
 
 namespace {
@@ -430,7 +440,7 @@ void Run::TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<s
   const std::int64_t now_local = LocalSeconds(period_.Now());
   const DayChoice period = ChooseDays(view, *days_, kInPeriod, view.period_start, view.period_end, now_local);
   const DayChoice compared = ChooseDays(view, *days_, kInCompared, view.compared_start, view.compared_end, now_local);
-  if (period.from_store || compared.from_store) RebuildFromDays(period.days, compared.days);
+  RebuildFromDays(period.days, compared.days);
   // The log's first and last lines, as one log holding the store's lines and the log's
   // would have them: for the days that months and years say are held, and the start of
   // the compared window.

@@ -11,6 +11,7 @@
 
 #include "common/period.h"
 #include "config/keyword_table.h"
+#include "history/history_store.h"
 #include "mailer/binkd_reading.h"
 #include "mailer/session_set.h"
 #include "platform/local_time.h"
@@ -84,6 +85,10 @@ class Run {
   bool UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held);
   // What the store and the log hold of the period's days, once folded.
   struct HistoryView;
+  // Folds the log's days into the store and reads the windows' days from it; false, naming
+  // the store, for one that cannot be read. One that cannot be written leaves the view with
+  // the log's days alone and the run failed.
+  bool FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryView* view);
   // Takes the period's days from the store where it knows them better than the log, and
   // names the days that neither holds.
   void TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<std::int64_t, std::int64_t>> held);

@@ -69,27 +69,30 @@ std::string_view LineText(std::string_view line) {
   return offset < line.size() ? line.substr(offset) : std::string_view();
 }
 
-// Counts a line with a stamp into its local day (the part inside the period or outside
-// it): its stretch, and its figures as the day's own sets count them.
-inline void CountDayLine(DayTallies& days, std::string_view line, std::int64_t local, unsigned windows) {
+// Counts a line with a stamp into its local day (the part in the windows given): its
+// stretch, and its figures as the day's own sets count them. *text is set to what the
+// parsers were given; answers what the line was.
+inline LineUse CountDayLine(DayTallies& days, std::string_view line, std::int64_t local, unsigned windows,
+                            std::string_view* text) {
   DayTallies::Tally& day = days.At(local, windows);
   day.stretch.Take(local, LineDigest(line));
-  const std::string_view text = LineText(line);
+  *text = LineText(line);
   AreaLine area_line;
-  if (CountAreaLine(day.areas, text, LinePlace{kInPeriod, local}, &area_line)) {
+  if (CountAreaLine(day.areas, *text, LinePlace{kInPeriod, local}, &area_line)) {
     area_line.area->compared.last = std::max(area_line.area->compared.last, local);
     DayTallies::CountAreaHours(day, *area_line.area, area_line.figures, local);
-    return;
+    return LineUse::kArea;
   }
-  CountLinkLine(day.links, text, kInPeriod);
+  return CountLinkLine(day.links, *text, kInPeriod) ? LineUse::kLink : LineUse::kOther;
 }
 
 // Counts one line (a piece of at most LOG_LINE_SIZE - 1 characters, cut at a NUL) into a
 // thread's tally: placed by its stamp once and, when a window holds it, parsed, its
 // figures added to each window that holds it; an area line of this period also to its day and
-// hour when kTimed; and every line with a stamp to its local day when kDays. *text is set
-// to what the parsers were given. Inline, with the parsers' first tests: it runs for
-// every line of the log, and most go no further.
+// hour when kTimed. When kDays, every line with a stamp is counted into its local day
+// instead, of which the windows' figures are made afterwards. *text is set to what the
+// parsers were given. Inline, with the parsers' first tests: it runs for every line of
+// the log, and most go no further.
 template <bool kTimed, bool kDays>
 [[gnu::always_inline]] inline LineUse CountLine(StampFilter& filter, ThreadTally& tally, std::string_view& line,
                                                 bool has_nul, std::string_view* text) {
@@ -97,12 +100,17 @@ template <bool kTimed, bool kDays>
   LineCounts& counts = tally.counts;
   ++counts.read;
   unsigned windows = filter.Windows(line);
-  if constexpr (kDays) {
-    const unsigned report_windows = windows & (kInPeriod | kInCompared);
-    if (windows != 0) CountDayLine(*tally.days, line, filter.last_stamp_local(), report_windows);
-    windows = report_windows;
-  }
   if (windows == 0) return LineUse::kOutsidePeriod;
+  if constexpr (kDays) {
+    windows &= kInPeriod | kInCompared;
+    const LineUse use = CountDayLine(*tally.days, line, filter.last_stamp_local(), windows, text);
+    if ((windows & kInCompared) != 0) ++counts.in_compared;
+    if ((windows & kInPeriod) == 0) return LineUse::kOutsidePeriod;
+    ++counts.in_period;
+    if (use == LineUse::kArea) ++counts.area_lines;
+    if (use == LineUse::kLink) ++counts.link_lines;
+    return use;
+  }
   const bool in_period = (windows & kInPeriod) != 0;
   if (in_period) ++counts.in_period;
   if ((windows & kInCompared) != 0) ++counts.in_compared;
