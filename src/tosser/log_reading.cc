@@ -86,6 +86,21 @@ inline LineUse CountDayLine(DayTallies& days, std::string_view line, std::int64_
   return CountLinkLine(day.links, *text, kInPeriod) ? LineUse::kLink : LineUse::kOther;
 }
 
+// CountLine for a reading that keeps every day: the line, which has a stamp, into its day,
+// and the line counts.
+[[gnu::always_inline]] inline LineUse CountLineOfDay(ThreadTally& tally, std::string_view line, std::int64_t local,
+                                                     unsigned windows, std::string_view* text) {
+  LineCounts& counts = tally.counts;
+  windows &= kInPeriod | kInCompared;
+  const LineUse use = CountDayLine(*tally.days, line, local, windows, text);
+  if ((windows & kInCompared) != 0) ++counts.in_compared;
+  if ((windows & kInPeriod) == 0) return LineUse::kOutsidePeriod;
+  ++counts.in_period;
+  if (use == LineUse::kArea) ++counts.area_lines;
+  if (use == LineUse::kLink) ++counts.link_lines;
+  return use;
+}
+
 // Counts one line (a piece of at most LOG_LINE_SIZE - 1 characters, cut at a NUL) into a
 // thread's tally: placed by its stamp once and, when a window holds it, parsed, its
 // figures added to each window that holds it; an area line of this period also to its day and
@@ -101,16 +116,7 @@ template <bool kTimed, bool kDays>
   ++counts.read;
   unsigned windows = filter.Windows(line);
   if (windows == 0) return LineUse::kOutsidePeriod;
-  if constexpr (kDays) {
-    windows &= kInPeriod | kInCompared;
-    const LineUse use = CountDayLine(*tally.days, line, filter.last_stamp_local(), windows, text);
-    if ((windows & kInCompared) != 0) ++counts.in_compared;
-    if ((windows & kInPeriod) == 0) return LineUse::kOutsidePeriod;
-    ++counts.in_period;
-    if (use == LineUse::kArea) ++counts.area_lines;
-    if (use == LineUse::kLink) ++counts.link_lines;
-    return use;
-  }
+  if constexpr (kDays) return CountLineOfDay(tally, line, filter.last_stamp_local(), windows, text);
   const bool in_period = (windows & kInPeriod) != 0;
   if (in_period) ++counts.in_period;
   if ((windows & kInCompared) != 0) ++counts.in_compared;
