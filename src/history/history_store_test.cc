@@ -118,6 +118,31 @@ TEST(HistoryStoreTest, AFoldKeepsTheMostOfEachDay) {
   EXPECT_EQ(d.crossings, std::vector<bool>{false});
 }
 
+// The store keeps digests: a line's must be the same on every machine and in every
+// version, and a line still being written (no newline yet) has none.
+TEST(HistoryStoreTest, ALinesDigestNeverChanges) {
+  EXPECT_EQ(LineDigest("20 Oct 26  10:00:00 SU.A: toss - 2 (100 bytes)\n"), 0x13dc9ff8d4e1775eULL);
+  EXPECT_EQ(LineDigest("x\n"), 0xd6c2fe4d0c50761cULL);
+  EXPECT_EQ(LineDigest("\n"), 0xfa107c13074eea72ULL);
+  EXPECT_EQ(LineDigest("20 Oct 26  10:00:00 SU.A: toss - 2 (100 by"), 0U);
+  EXPECT_EQ(LineDigest(""), 0U);
+
+  // A stretch keeps the digests of its first and last minutes only, and none of a line cut
+  // short.
+  DayStretch s;
+  s.Take(600, LineDigest("a\n"));
+  s.Take(600, 0);
+  s.Take(660, LineDigest("b\n"));
+  s.Take(720, LineDigest("c\n"));
+  s.Take(720, LineDigest("d\n"));
+  s.Take(540, LineDigest("e\n"));
+  EXPECT_EQ(s.lines, 6U);
+  EXPECT_EQ(s.first, 540);
+  EXPECT_EQ(s.last, 720);
+  EXPECT_EQ(s.first_digests, std::vector<std::uint64_t>{LineDigest("e\n")});
+  EXPECT_EQ(s.last_digests, (std::vector<std::uint64_t>{LineDigest("c\n"), LineDigest("d\n")}));
+}
+
 TEST(HistoryStoreTest, DaysAreWrittenAsDatesAndReadBack) {
   for (const std::int64_t day : {std::int64_t{0}, std::int64_t{20739}, std::int64_t{-1}, std::int64_t{2932896}}) {
     std::int64_t back = 7;
