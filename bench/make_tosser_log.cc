@@ -1,7 +1,7 @@
 // Writes a synthetic tosser log for benchmarks, with the configuration and Squish files
 // that go with it: every area and link line form, about 30% other lines, CR LF ends.
 //
-//   make_tosser_log DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month|months]
+//   make_tosser_log DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month|months|year]
 //
 // DIR receives tosser.log, Kestrum.Cfg and Squish.cfg; the run day is the given date.
 // The day workload (the default) spreads stamps over the three days before the run day
@@ -11,7 +11,9 @@
 // (upper case in Squish.cfg), and writes the toss line with every tail: none, dupes,
 // sent, and both in either order. The months workload is the month's, its stamps spread
 // over the 64 days ending with the run day: the same 32-day window, and the 32 days
-// before it, which the reports that compare count as well.
+// before it, which the reports that compare count as well. The year workload is the
+// month's over the 365 days ending with the run day, all of them inside the window: a
+// year for the history store to keep.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -71,17 +73,18 @@ std::string LinkAddress(int i) {
 
 int main(int argc, char** argv) {
   if (argc != 7 && argc != 8) {
-    std::fprintf(stderr, "usage: %s DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month|months]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR SIZE_MB AREAS LINKS SEED YYYY-MM-DD [day|month|months|year]\n", argv[0]);
     return 2;
   }
   const std::string workload = argc == 8 ? argv[7] : "day";
   const bool two_months = workload == "months";
-  const bool month_workload = workload == "month" || two_months;
+  const bool a_year = workload == "year";
+  const bool month_workload = workload == "month" || two_months || a_year;
   if (!month_workload && workload != "day") {
-    std::fprintf(stderr, "the workload is day, month or months\n");
+    std::fprintf(stderr, "the workload is day, month, months or year\n");
     return 2;
   }
-  const std::int64_t days = two_months ? 64 : month_workload ? 31 : 4;
+  const std::int64_t days = a_year ? 365 : two_months ? 64 : month_workload ? 31 : 4;
   const auto tag_of = [&](int i) { return month_workload ? MixedCaseTag(i) : AreaTag(i); };
   const std::string dir = argv[1];
   const std::uint64_t target = std::strtoull(argv[2], nullptr, 10) << 20;
@@ -104,8 +107,10 @@ int main(int argc, char** argv) {
                  "Tovark.Log tosser.log\r\nSquish.Cfg Squish.cfg\r\nPeriod %s\r\n"
                  "Out.File.Name areas.rep AIiEPDd\r\nOut.File.Name links.rep LFTX\r\n"
                  "Ignore.Link %s\r\nDeletedArea 30 %s\r\n",
-                 month_workload ? "31,00:00 0,24:00" : "1,00:00 0,00:00", LinkAddress(links - 1).c_str(),
-                 tag_of(areas - 1).c_str());
+                 a_year           ? "364,00:00 0,24:00"
+                 : month_workload ? "31,00:00 0,24:00"
+                                  : "1,00:00 0,00:00",
+                 LinkAddress(links - 1).c_str(), tag_of(areas - 1).c_str());
     for (int i = 0; i < areas; i += 2) {
       const std::string tag = month_workload ? Upper(MixedCaseTag(i)) : AreaTag(i);
       std::fprintf(squish, "EchoArea %s C:\\Squish\\A%d%s\r\n", tag.c_str(), i, i % 10 == 0 ? " -0" : "");

@@ -281,7 +281,9 @@ HistoryStore::~HistoryStore() {
 std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::chrono::milliseconds bound,
                                                  const std::function<void()>& on_wait, std::string* error) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The connection is this thread's alone: SQLite need not lock it against others.
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<HistoryStore> store(new HistoryStore(db));
   if (rc != SQLITE_OK) {
     *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -572,9 +574,7 @@ namespace {
 // The statements that read a kept piece's rows.
 struct PieceRows {
   explicit PieceRows(sqlite3* db)
-      : areas(db,
-              "SELECT names.name, imported, exported, dupes, bytes, last, kind FROM areas "
-              "JOIN names ON names.id = areas.name WHERE piece = ? ORDER BY ord"),
+      : areas(db, "SELECT name, imported, exported, dupes, bytes, last, kind FROM areas WHERE piece = ? ORDER BY ord"),
         links(db, "SELECT name, received, sent, requests FROM links WHERE piece = ? ORDER BY ord"),
         hours(db, "SELECT kind, hour, imported, exported, dupes, bytes FROM hours WHERE piece = ?"),
         area_hours(db,
@@ -588,11 +588,15 @@ TrafficFigures FiguresAt(const Statement& s, int at) {
                         static_cast<std::uint32_t>(s.Int(at + 2)), static_cast<double>(s.Int(at + 3))};
 }
 
-// Reads the rows of piece id into the day; false on an error of the store.
-bool ReadPieceRows(PieceRows& rows, std::int64_t id, TosserDay* day) {
+// Reads the rows of piece id into the day, the areas' names by their ids; false on an
+// error of the store (an unknown name is one).
+bool ReadPieceRows(PieceRows& rows, const std::vector<std::string>& names, std::int64_t id, TosserDay* day) {
   rows.areas.Bind(1, id);
   while (rows.areas.Next()) {
-    DayArea area{std::string(rows.areas.Text(0)), FiguresAt(rows.areas, 1), kNoStamp, KindNamed(rows.areas.Text(6))};
+    const std::int64_t name = rows.areas.Int(0);
+    if (name < 0 || static_cast<std::uint64_t>(name) >= names.size()) return false;
+    DayArea area{names[static_cast<std::size_t>(name)], FiguresAt(rows.areas, 1), kNoStamp,
+                 KindNamed(rows.areas.Text(6))};
     std::int64_t local = 0;
     if (ClockOf(rows.areas.Text(5), day->day, &local)) area.last = local;
     day->areas.push_back(std::move(area));
@@ -627,6 +631,19 @@ bool HistoryStore::LoadTosserDays(std::int64_t first, std::int64_t last, std::ve
                    "SELECT id, day, first, last, lines, from_start, to_end, first_digests, last_digests FROM pieces "
                    "WHERE source = ? AND day BETWEEN ? AND ? ORDER BY day, first, id");
   PieceRows rows(db_);
+  // The names, read once: their ids are small numbers, given in order.
+  std::vector<std::string> names;
+  Statement all_names(db_, "SELECT id, name FROM names ORDER BY id");
+  while (all_names.Next()) {
+    const std::int64_t id = all_names.Int(0);
+    if (id < 0 || id > (std::int64_t{1} << 26)) {
+      *error = Format(kDamagedDay, DayText(first));
+      return false;
+    }
+    if (static_cast<std::uint64_t>(id) >= names.size()) names.resize(static_cast<std::size_t>(id) + 1);
+    names[static_cast<std::size_t>(id)] = all_names.Text(1);
+  }
+  if (!all_names.ok()) return Fail(db_, error);
   select.Bind(1, kTosser).Bind(2, DayText(first)).Bind(3, DayText(last));
   while (select.Next()) {
     TosserDay day;
@@ -640,7 +657,13 @@ bool HistoryStore::LoadTosserDays(std::int64_t first, std::int64_t last, std::ve
     day.to_end = select.Int(6) != 0;
     day.stretch.first_digests = select.Digests(7);
     day.stretch.last_digests = select.Digests(8);
-    if (!ReadPieceRows(rows, select.Int(0), &day)) return Fail(db_, error);
+    if (!ReadPieceRows(rows, names, select.Int(0), &day)) {
+      if (sqlite3_errcode(db_) == SQLITE_OK || sqlite3_errcode(db_) == SQLITE_ROW) {
+        *error = Format(kDamagedDay, select.Text(1));
+        return false;
+      }
+      return Fail(db_, error);
+    }
     pieces->push_back(std::move(day));
   }
   return select.ok() || Fail(db_, error);
@@ -661,7 +684,7 @@ bool HistoryStore::HeldStretch(std::int64_t* first, std::int64_t* last, std::str
 bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::int64_t last, StoreSummary* summary,
                             std::string* error) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   HistoryStore store(db);  // closes it
   if (rc != SQLITE_OK) {
     *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
