@@ -120,6 +120,7 @@ TEST_F(HistoryTest, RunsOfAnyScheduleOverTrimmedLogsAddUpToOneLog) {
         Configure(period, letters);
         const RunResult run = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
         ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find(Cp866("неточны")), std::string::npos) << run.out;
         from_store.push_back(ReadRaw("r.rep"));
       }
       const std::filesystem::path kept = Path("kept");

@@ -60,9 +60,12 @@ bool HasMessages(const TrafficFigures& figures) {
 // Adds the figures of a part of a day (the later one) to another's.
 void Join(DayTallies::Tally& into, const DayTallies::Tally& part) {
   into.areas.AddUp(part.areas, kInPeriod, AreaSet::Mark{}, part.areas.mark());
+  // The flags are the run's, as the part's records took them when they were met.
   for (const AreaRecord& area : part.areas) {
     AreaRecord* mine = into.areas.Find(area.name);
-    if (mine != nullptr) mine->compared.last = std::max(mine->compared.last, area.compared.last);
+    if (mine == nullptr) continue;
+    mine->compared.last = std::max(mine->compared.last, area.compared.last);
+    mine->flags = area.flags;
   }
   into.links.AddUp(part.links, kInPeriod, LinkSet::Mark{}, part.links.mark());
   for (std::size_t k = 0; k < kAreaKinds; ++k) {
@@ -244,6 +247,8 @@ TosserDay JoinedDay(std::map<DayTallies::Key, std::unique_ptr<DayTallies::Tally>
   for (auto it = from; it != end && it->first.first == day; ++it) {
     if (windows == ~0U || (it->first.second & windows) != 0) parts.push_back(it->second.get());
   }
+  // Most days are one part: taken as it is.
+  if (parts.size() == 1) return PlainDay(day, *parts[0]);
   std::stable_sort(parts.begin(), parts.end(), [](const DayTallies::Tally* a, const DayTallies::Tally* b) {
     return a->stretch.first < b->stretch.first;
   });

@@ -123,6 +123,11 @@ class DayTallies {
 
   // Adds another job's tallies, which followed these in log order.
   void AddUp(const DayTallies& later);
+  // Forgets every day counted (the flags used stay).
+  void Clear() {
+    parts_.clear();
+    current_ = nullptr;
+  }
 
   // The parts of the days, in order of day.
   std::map<Key, std::unique_ptr<Tally>>& parts() { return parts_; }

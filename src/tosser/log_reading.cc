@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -301,6 +302,20 @@ std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>&
                                                    unsigned threads, const LogFigures& figures, LineObserver* observer,
                                                    std::vector<JobResult>* results) {
   std::atomic<std::uint64_t> next{0};
+  // The days of the jobs read are added up in log order as soon as every job before them
+  // is read too, so that the jobs' own days do not all wait for the end.
+  std::mutex days_mutex;
+  std::vector<char> read(jobs.size(), 0);
+  std::size_t next_days = 0;
+  const auto add_up_days = [&](std::uint64_t i) {
+    const std::lock_guard<std::mutex> lock(days_mutex);
+    read[i] = 1;
+    for (; next_days < jobs.size() && read[next_days] != 0; ++next_days) {
+      std::unique_ptr<DayTallies>& days = (*results)[next_days].days;
+      if (days) figures.days->AddUp(*days);
+      days.reset();
+    }
+  };
   const auto read_jobs = [&](ThreadTally* tally) {
     JobReader reader(sources, figures.period, tally, observer, figures.days != nullptr ? &figures.areas : nullptr);
     for (std::uint64_t i = next++; i < jobs.size(); i = next++) {
@@ -309,6 +324,7 @@ std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>&
         next = jobs.size();
         return;
       }
+      if (figures.days != nullptr) add_up_days(i);
       if (observer != nullptr && i + 1 < jobs.size()) observer->FileEnded();
     }
   };
@@ -405,12 +421,6 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
     return reading;
   }
   AddUp(tallies, figures);
-  if (figures.days != nullptr) {
-    for (JobResult& result : results) {
-      if (result.days) figures.days->AddUp(*result.days);
-      result.days.reset();
-    }
-  }
   reading.complete = true;
   reading.on_threads = tallies.size() > 1;
   return reading;
@@ -496,7 +506,10 @@ LogReading ReadLog(const std::vector<LogSource>& sources, std::uint64_t chunk_si
   bool read_again = false;
   LogReading reading = ReadOnce(sources, chunk_size, threads, figures, observer, &read_again);
   // One thread reading each file whole adds exactly and never reads past an end.
-  if (read_again) reading = ReadOnce(sources, kToTheEnd, 1, figures, observer, &read_again);
+  if (read_again) {
+    if (figures.days != nullptr) figures.days->Clear();
+    reading = ReadOnce(sources, kToTheEnd, 1, figures, observer, &read_again);
+  }
   if (reading.complete && figures.times != nullptr) SubtractUnlistedAreas(sources, figures, &reading);
   return reading;
 }
