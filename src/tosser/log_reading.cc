@@ -296,26 +296,40 @@ double ByteTotal(const AreaSet& areas, const LinkSet& links) {
   return total;
 }
 
+// Adds up the days of the jobs read in log order, as soon as every job before them is
+// read too, so that the jobs' own days do not all wait for the end of the reading.
+class DaysInLogOrder {
+ public:
+  DaysInLogOrder(DayTallies* into, std::vector<JobResult>* results)
+      : into_(into), results_(*results), read_(results->size(), 0) {}
+
+  // Job i has been read.
+  void Read(std::uint64_t i) {
+    if (into_ == nullptr) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    read_[i] = 1;
+    for (; next_ < read_.size() && read_[next_] != 0; ++next_) {
+      std::unique_ptr<DayTallies>& days = results_[next_].days;
+      if (days) into_->AddUp(*days);
+      days.reset();
+    }
+  }
+
+ private:
+  DayTallies* into_;
+  std::vector<JobResult>& results_;
+  std::mutex mutex_;
+  std::vector<char> read_;
+  std::size_t next_ = 0;
+};
+
 // Reads the jobs on up to `threads` threads, each taking the next job not yet taken (so
 // each one's jobs come to it in log order), into tallies of their own.
 std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>& sources, const std::vector<Job>& jobs,
                                                    unsigned threads, const LogFigures& figures, LineObserver* observer,
                                                    std::vector<JobResult>* results) {
   std::atomic<std::uint64_t> next{0};
-  // The days of the jobs read are added up in log order as soon as every job before them
-  // is read too, so that the jobs' own days do not all wait for the end.
-  std::mutex days_mutex;
-  std::vector<char> read(jobs.size(), 0);
-  std::size_t next_days = 0;
-  const auto add_up_days = [&](std::uint64_t i) {
-    const std::lock_guard<std::mutex> lock(days_mutex);
-    read[i] = 1;
-    for (; next_days < jobs.size() && read[next_days] != 0; ++next_days) {
-      std::unique_ptr<DayTallies>& days = (*results)[next_days].days;
-      if (days) figures.days->AddUp(*days);
-      days.reset();
-    }
-  };
+  DaysInLogOrder days(figures.days, results);
   const auto read_jobs = [&](ThreadTally* tally) {
     JobReader reader(sources, figures.period, tally, observer, figures.days != nullptr ? &figures.areas : nullptr);
     for (std::uint64_t i = next++; i < jobs.size(); i = next++) {
@@ -324,7 +338,7 @@ std::vector<std::unique_ptr<ThreadTally>> ReadJobs(const std::vector<LogSource>&
         next = jobs.size();
         return;
       }
-      if (figures.days != nullptr) add_up_days(i);
+      days.Read(i);
       if (observer != nullptr && i + 1 < jobs.size()) observer->FileEnded();
     }
   };
