@@ -284,7 +284,8 @@ bool Run::ReadTosserLog() {
       period_, areas_, links_, counts_, times_ && !history ? &*times_ : nullptr, days_ ? &*days_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
-  const LogReading reading = ReadLog(SourcesOf(files), kLogChunkSize, log_threads_, figures, debug_.get());
+  const LogReading reading =
+      ReadLog(SourcesOf(files), history ? 8 * kLogChunkSize : kLogChunkSize, log_threads_, figures, debug_.get());
   // The reading threads' own sets are gone: their memory goes back before the reports.
   ReturnFreedMemory();
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
@@ -311,8 +312,9 @@ bool Run::ReadTosserLog() {
 
 // What the store and the log hold of the period's days, once folded.
 struct Run::HistoryView {
-  std::vector<TosserDay> log_days;  // the log's days, whole
-  std::vector<TosserDay> stored;    // the store's pieces of the period's days
+  std::vector<TosserDay> log_days;            // the log's days, whole
+  std::vector<std::int64_t> log_day_numbers;  // and which they are, in order
+  std::vector<TosserDay> stored;              // the store's pieces of the period's days
   FoldResult fold;
   // The windows in local time (none: end <= start): the period's, and the compared one's
   // when the run compares.
@@ -327,6 +329,7 @@ struct Run::HistoryView {
 bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) {
   HistoryView view;
   if (held) view.log_days = DaysOf(*days_, held->first, held->second);
+  for (const TosserDay& day : view.log_days) view.log_day_numbers.push_back(day.day);
   // The windows in local time; a window that ends at 0:00 ends with the day before.
   if (period_.has_window() && period_.end() > period_.start()) {
     view.period_start = LocalSeconds(period_.start());
@@ -336,6 +339,13 @@ bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) 
     view.compared_start = LocalSeconds(period_.compared_start());
     view.compared_end = LocalSeconds(period_.compared_end());
   }
+  // The log's days are plain data now: only those cut by a window's edge are wanted in parts.
+  std::vector<std::int64_t> edges;
+  for (const std::int64_t at : {view.period_start, view.period_end, view.compared_start, view.compared_end}) {
+    edges.push_back(FloorDiv(at, kSecondsPerDay));
+    edges.push_back(FloorDiv(at - 1, kSecondsPerDay));
+  }
+  days_->KeepOnly(edges);
   const std::string path = keywords_.KeywordValue(kHistoryBase);
   std::string error;
   std::unique_ptr<HistoryStore> store = HistoryStore::Open(
@@ -367,16 +377,31 @@ bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryV
     Print(console_, kHistoryCrossed, DayText(crossing.day),
           crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
   }
-  std::int64_t first_day = std::numeric_limits<std::int64_t>::max();
-  std::int64_t last_day = std::numeric_limits<std::int64_t>::min();
+  // The store's days that the windows take: their whole days that the log lacks or holds
+  // less of, read a run of days at a time.
+  std::vector<std::int64_t> wanted;
   for (const auto& [start, end] :
        {std::pair{view->period_start, view->period_end}, std::pair{view->compared_start, view->compared_end}}) {
-    if (end <= start) continue;
-    first_day = std::min(first_day, FloorDiv(start, kSecondsPerDay));
-    last_day = std::max(last_day, FloorDiv(end - 1, kSecondsPerDay));
+    for (std::int64_t day = FloorDiv(start + kSecondsPerDay - 1, kSecondsPerDay);
+         end > start && (day + 1) * kSecondsPerDay <= end; ++day) {
+      if (!std::binary_search(view->log_day_numbers.begin(), view->log_day_numbers.end(), day) ||
+          std::binary_search(view->fold.better_days.begin(), view->fold.better_days.end(), day)) {
+        wanted.push_back(day);
+      }
+    }
   }
-  if ((last_day >= first_day && !store.LoadTosserDays(first_day, last_day, &view->stored, &error)) ||
-      (!store.HeldStretch(&view->stored_first, &view->stored_last, &error) && !error.empty())) {
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  for (std::size_t i = 0; i < wanted.size();) {
+    std::size_t j = i;
+    while (j + 1 < wanted.size() && wanted[j + 1] == wanted[j] + 1) ++j;
+    if (!store.LoadTosserDays(wanted[i], wanted[j], &view->stored, &error)) {
+      Print(console_, kHistoryFailed, path, error);
+      return false;
+    }
+    i = j + 1;
+  }
+  if (!store.HeldStretch(&view->stored_first, &view->stored_last, &error) && !error.empty()) {
     Print(console_, kHistoryFailed, path, error);
     return false;
   }

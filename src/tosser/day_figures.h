@@ -6,6 +6,7 @@
 // lines lie in, so that the part of each window can be told apart.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +124,12 @@ class DayTallies {
 
   // Adds another job's tallies, which followed these in log order.
   void AddUp(const DayTallies& later);
+  // Forgets the parts of every day but those given (to free them once taken as plain data).
+  void KeepOnly(const std::vector<std::int64_t>& days) {
+    std::erase_if(
+        parts_, [&](const auto& part) { return std::find(days.begin(), days.end(), part.first.first) == days.end(); });
+    current_ = nullptr;
+  }
   // Forgets every day counted (the flags used stay).
   void Clear() {
     parts_.clear();
