@@ -34,6 +34,14 @@ measure() {
   echo "$best $kib"
 }
 
+# One run of a command, for what only a first run does: its seconds and peak RSS in KiB.
+measure_once() {
+  local seconds kib
+  /usr/bin/time -o .time -f '%e %M' "$@" > .out 2>&1
+  read -r seconds kib < .time
+  echo "$seconds $kib"
+}
+
 # One workload: its log (made once a day, the windows being relative to the run day),
 # the three contenders on it, and the figures. The awk script takes the day's stamp
 # text to keep, or nothing for the month, whose window holds every line.
@@ -173,3 +181,56 @@ run_binkd() {
 run_binkd
 
 run_compare
+
+# The history store: the months workload with History.Base, a first run (an empty store,
+# every day written) and a second (the days kept already), against the run without it;
+# then a year's log (365 days, the same areas and links) folded into a store of its own,
+# the store's size, and the reports of the whole year from the store alone, which must be
+# those of the one log read without it.
+run_history() {
+  local dir=$root/build/bench/$size-$areas-$links-months
+  cd "$dir"
+  cat tosser.log > /dev/null
+  { cat Kestrum.Cfg; printf 'History.Base history.db\r\n'; } > History.Cfg
+  rm -f history.db
+  local t_plain t_first m_first t_second m_second
+  read -r t_plain _ < <(measure "$root/build/release/kestrum" -c Kestrum.Cfg)
+  read -r t_first m_first < <(measure_once "$root/build/release/kestrum" -c History.Cfg)
+  read -r t_second m_second < <(measure "$root/build/release/kestrum" -c History.Cfg)
+  local year=$root/build/bench/$size-$areas-$links-year
+  mkdir -p "$year/alone"
+  cd "$year"
+  if [ "$(cat .made 2>/dev/null)" != "$today" ]; then
+    echo "generating the year's workload: a $size MiB log of 365 days..."
+    "$root/build/release/make_tosser_log" . "$size" "$areas" "$links" 1 "$today" year
+    echo "$today" > .made
+  fi
+  cat tosser.log > /dev/null
+  { grep -v '^Out.File.Name' Kestrum.Cfg; printf 'Out.File.Name year.rep AIiEPLFTXCHMY\r\n'; } > One.Cfg
+  { cat One.Cfg; printf 'History.Base history.db\r\n'; } > History.Cfg
+  rm -f history.db
+  local t_year m_year t_alone m_alone
+  read -r t_year m_year < <(measure_once "$root/build/release/kestrum" -c History.Cfg)
+  "$root/build/release/kestrum" -c One.Cfg > /dev/null
+  cp Squish.cfg alone/
+  : > alone/tosser.log
+  sed 's|^History.Base .*|History.Base ../history.db\r|' History.Cfg > alone/History.Cfg
+  read -r t_alone m_alone < <(cd alone && measure "$root/build/release/kestrum" -c History.Cfg)
+  local same=no
+  cmp -s year.rep alone/year.rep && same=yes
+  awk -v plain="$t_plain" -v first="$t_first" -v mf="$m_first" -v second="$t_second" -v ms="$m_second" \
+      -v year="$t_year" -v my="$m_year" -v alone="$t_alone" -v ma="$m_alone" -v same="$same" \
+      -v store="$(wc -c < history.db)" 'BEGIN {
+    printf "history: months workload with History.Base\n"
+    printf "  without          %5.2f s\n", plain
+    printf "  first run        %5.2f s, peak RSS %.1f MiB  (%.2f times)\n", first, mf / 1024, (plain > 0 ? first / plain : 0)
+    printf "  second run       %5.2f s, peak RSS %.1f MiB  (%.2f times; target: at most 1.25)\n", second, ms / 1024,
+           (plain > 0 ? second / plain : 0)
+    printf "history: a year of days\n"
+    printf "  folded in        %5.2f s, peak RSS %.1f MiB\n", year, my / 1024
+    printf "  store            %5.1f MiB  (target: under 100)\n", store / 1048576
+    printf "  year from store  %5.2f s, peak RSS %.1f MiB  (target: under 1 s; the one log'"'"'s reports: %s)\n", alone,
+           ma / 1024, same
+  }'
+}
+run_history
