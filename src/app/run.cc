@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -414,7 +415,7 @@ namespace {
 // store where it knows it better than the log, the rest from the log; and the days that
 // are over and that neither holds.
 struct DayChoice {
-  std::vector<TosserDay> parts;  // of the log, for the days cut by the period's edges
+  std::deque<TosserDay> parts;  // of the log, for the days cut by the window's edges (stable)
   std::vector<const TosserDay*> days;
   std::vector<std::int64_t> missing;
   bool from_store = false;
@@ -429,7 +430,6 @@ DayChoice ChooseDays(const View& view, const DayTallies& log, WindowBit window, 
   if (end <= start) return choice;
   const std::int64_t first_day = FloorDiv(start, kSecondsPerDay);
   const std::int64_t last_day = FloorDiv(end - 1, kSecondsPerDay);
-  choice.parts.reserve(2);  // the days point into it
   const auto log_day = [&](std::int64_t day) -> const TosserDay* {
     const auto it = std::lower_bound(view.log_days.begin(), view.log_days.end(), day,
                                      [](const TosserDay& d, std::int64_t v) { return d.day < v; });
