@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -209,14 +210,19 @@ TEST_F(HistoryTest, ADamagedStoreStopsTheRunAndWritesNoReport) {
       {"garbage", std::string(8192, 'x'), "file is not a database"},
       {"cut short", good.substr(0, 100), "database disk image is malformed"},
       {"newer", newer, "schema_version 2"},
+      {"without a table", "", "areas"},
       {"another database", "", ""},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
     if (damage.bytes.empty()) {
+      // Another program's database, or the store without one of its tables.
       std::filesystem::remove(Path("hist.db"));
+      if (*damage.reason != '\0') WriteRaw("hist.db", good);
       ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, *damage.reason != '\0' ? "DROP TABLE areas" : "CREATE TABLE t (x)", nullptr, nullptr,
+                             nullptr),
+                SQLITE_OK);
       sqlite3_close(db);
     } else {
       WriteRaw("hist.db", damage.bytes);
@@ -226,9 +232,10 @@ TEST_F(HistoryTest, ADamagedStoreStopsTheRunAndWritesNoReport) {
     const RunResult run = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("hist.db: "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(damage.bytes.empty() ? Cp866("не хранилище истории Kestrum") : damage.reason),
-              std::string::npos)
-        << run.out;
+    const std::string reason = !damage.bytes.empty()    ? std::string(damage.reason)
+                               : *damage.reason != '\0' ? Cp866("в хранилище нет таблицы areas")
+                                                        : Cp866("не хранилище истории Kestrum");
+    EXPECT_NE(run.out.find(reason), std::string::npos) << run.out;
     EXPECT_EQ(ReadRaw("r.rep"), "the last report");
     EXPECT_EQ(ReadRaw("hist.db"), before);
   }
@@ -284,6 +291,42 @@ TEST_F(HistoryTest, DaysThatNoSourceHoldsAreNamed) {
   const RunResult without = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
   EXPECT_EQ(without.out.find(Cp866("Нет данных")), std::string::npos) << without.out;
   EXPECT_EQ(ReadRaw("r.rep").find(Cp866("Нет данных")), std::string::npos);
+}
+
+// What a log or a store may hold that no run should trip on: a stamp of a far year, a
+// period of two thousand million days, a name numbered far off; and a reader of the
+// store (sqlite3, say) that holds it while a run would write: the run waits for it.
+TEST_F(HistoryTest, FarStampsHugePeriodsAndReadersAreTakenInStride) {
+  Configure("1,00:00 0,00:00", "AC");
+  WriteText("tosser.log",
+            "19 Oct 26  10:00:00 SU.A: toss - 1 (100 bytes)\n1 Jan 9000 10:00:00 SU.A: toss - 5 (100 bytes)\n"
+            "1 Jan 3000000000 10:00:00 SU.B: toss - 5 (100 bytes)\n20 Oct 26  10:00:00 SU.A: toss - 2 (100 bytes)\n");
+  for (int run = 0; run < 2; ++run) {
+    const RunResult result = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
+    EXPECT_EQ(result.status, 0) << result.out;
+  }
+  Configure("2000000000,00:00 0,00:00", "A");
+  const RunResult huge = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
+  EXPECT_EQ(huge.status, 0) << huge.out;
+  EXPECT_EQ(Run({"-t", "-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin").status, 0);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO names (id, name) VALUES (67108864, 'FAR.AWAY')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // A reader's transaction, held for a second while the run folds.
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM pieces;", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread reader([db] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  WriteText("tosser.log", "21 Oct 26  10:00:00 SU.A: toss - 3 (100 bytes)\n");
+  Configure("2,00:00 0,00:00", "A");
+  const RunResult waited = Run({"-c", "k.cfg"}, "2026-10-21 12:00:00", "Europe/Berlin");
+  reader.join();
+  sqlite3_close(db);
+  EXPECT_EQ(waited.status, 0) << waited.out;
+  EXPECT_NE(ReadRaw("r.rep").find(Cp866("Всего по 1 эхам:║    3")), std::string::npos) << ReadRaw("r.rep");
 }
 
 // Runs killed at random moments leave a store that the next run reads and adds up

@@ -503,11 +503,17 @@ void ShowHistory(const std::string& path, const ReportPeriod& period, CheckOutpu
   if (period.has_window()) {
     first = FloorDiv(LocalSeconds(period.start()), kSecondsPerDay);
     last = FloorDiv(LocalSeconds(ReachedBy(period)), kSecondsPerDay) - 1;
+    // No store holds days further back than a run keeps.
+    first = std::max(first, FloorDiv(LocalSeconds(period.Now()), kSecondsPerDay) - TimeFigures::kMaxDayRows);
   }
   StoreSummary summary;
   std::string error;
   if (!HistoryStore::Describe(path, first, last, &summary, &error)) {
     out.Error(Format(kHistoryUnreadable, path, error));
+    return;
+  }
+  if (summary.empty) {
+    out.console().Write(kHistoryNew);
     return;
   }
   const auto size = static_cast<unsigned long long>(FileSize(path).value_or(0));

@@ -46,6 +46,10 @@ constexpr std::string_view kCountInPeriod = "Попало в заданный п
 constexpr std::string_view kCountAreaLines = "Содержали информацию об эхах  %lu строк\n"_cp866;
 constexpr std::string_view kCountLinkLines = "Содержали информацию о линках %lu строк\n"_cp866;
 
+// How many days back from today the store keeps and a run reports by day: a hundred
+// years and more, as the day rows of a report.
+constexpr std::int64_t kHistoryDays = TimeFigures::kMaxDayRows;
+
 constexpr std::string_view kBadHistoryName = "Ошибка в имени файла истории: "_cp866;
 constexpr std::string_view kHistoryFailed = "\nФайл истории %s: %s\n"_cp866;
 constexpr std::string_view kHistoryNotWritten = "\nФайл истории %s не записан: %s; отчёты - только по логу\n"_cp866;
@@ -323,6 +327,8 @@ struct Run::HistoryView {
   std::int64_t period_end = 0;
   std::int64_t compared_start = 0;
   std::int64_t compared_end = 0;
+  std::int64_t first_held_day = 0;  // the days the store may hold
+  std::int64_t last_held_day = -1;
   std::int64_t stored_first = 1;  // the first and last lines the store holds (none: first > last)
   std::int64_t stored_last = 0;
 };
@@ -330,6 +336,13 @@ struct Run::HistoryView {
 bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) {
   HistoryView view;
   if (held) view.log_days = DaysOf(*days_, held->first, held->second);
+  // Only days the store can hold are kept and reported by day: from kHistoryDays back to
+  // today (a line with a stamp far off, junk, counts in no day).
+  const std::int64_t today = FloorDiv(LocalSeconds(period_.Now()), kSecondsPerDay);
+  view.first_held_day = today - kHistoryDays;
+  view.last_held_day = today;
+  std::erase_if(view.log_days,
+                [&](const TosserDay& day) { return day.day < view.first_held_day || day.day > view.last_held_day; });
   for (const TosserDay& day : view.log_days) view.log_day_numbers.push_back(day.day);
   // The windows in local time; a window that ends at 0:00 ends with the day before.
   if (period_.has_window() && period_.end() > period_.start()) {
@@ -383,8 +396,9 @@ bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryV
   std::vector<std::int64_t> wanted;
   for (const auto& [start, end] :
        {std::pair{view->period_start, view->period_end}, std::pair{view->compared_start, view->compared_end}}) {
-    for (std::int64_t day = FloorDiv(start + kSecondsPerDay - 1, kSecondsPerDay);
-         end > start && (day + 1) * kSecondsPerDay <= end; ++day) {
+    const std::int64_t last = std::min(FloorDiv(end, kSecondsPerDay) - 1, view->last_held_day);
+    for (std::int64_t day = std::max(FloorDiv(start + kSecondsPerDay - 1, kSecondsPerDay), view->first_held_day);
+         end > start && day <= last; ++day) {
       if (!std::binary_search(view->log_day_numbers.begin(), view->log_day_numbers.end(), day) ||
           std::binary_search(view->fold.better_days.begin(), view->fold.better_days.end(), day)) {
         wanted.push_back(day);
@@ -428,8 +442,8 @@ DayChoice ChooseDays(const View& view, const DayTallies& log, WindowBit window, 
                      std::int64_t now_local) {
   DayChoice choice;
   if (end <= start) return choice;
-  const std::int64_t first_day = FloorDiv(start, kSecondsPerDay);
-  const std::int64_t last_day = FloorDiv(end - 1, kSecondsPerDay);
+  const std::int64_t first_day = std::max(FloorDiv(start, kSecondsPerDay), view.first_held_day);
+  const std::int64_t last_day = std::min(FloorDiv(end - 1, kSecondsPerDay), view.last_held_day);
   const auto log_day = [&](std::int64_t day) -> const TosserDay* {
     const auto it = std::lower_bound(view.log_days.begin(), view.log_days.end(), day,
                                      [](const TosserDay& d, std::int64_t v) { return d.day < v; });

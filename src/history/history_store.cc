@@ -110,6 +110,15 @@ constexpr std::string_view kNewerStore =
     "хранилище более новой версии Kestrum (schema_version %lld; эта версия знает %d)"_cp866;
 constexpr std::string_view kUnknownForm = "неизвестная версия хранилища (schema_version %lld)"_cp866;
 constexpr std::string_view kDamagedDay = "повреждена запись дня %s"_cp866;
+constexpr std::string_view kBrokenStore = "в хранилище нет нужной таблицы или столбца"_cp866;
+constexpr std::string_view kMissingTable = "в хранилище нет таблицы %s"_cp866;
+
+// The tables a store of this form has.
+constexpr std::array<const char*, 8> kTables = {"kestrum", "runs",  "pieces", "names",
+                                                "areas",   "links", "hours",  "area_hours"};
+
+// The most bytes of digests read of a minute: as many as a stretch keeps.
+constexpr std::size_t kMaxDigestBytes = std::size_t{1} << 19;
 
 // A prepared statement, finalized with its scope.
 class Statement {
@@ -164,7 +173,8 @@ class Statement {
   }
   std::vector<std::uint64_t> Digests(int i) const {
     const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, i));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i));
+    // No more than a stretch keeps of a minute, whatever the store says.
+    const auto size = std::min<std::size_t>(static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)), kMaxDigestBytes);
     std::vector<std::uint64_t> digests;
     for (std::size_t k = 0; bytes != nullptr && k + 8 <= size; k += 8) {
       std::uint64_t d = 0;
@@ -183,7 +193,11 @@ class Statement {
 };
 
 bool Fail(sqlite3* db, std::string* error) {
-  *error = sqlite3_errmsg(db);
+  // A statement that could not be prepared leaves no error behind once a later call
+  // succeeded: the store then lacks what the statement names.
+  *error = sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_ROW && sqlite3_errcode(db) != SQLITE_DONE
+               ? std::string(sqlite3_errmsg(db))
+               : std::string(kBrokenStore);
   return false;
 }
 
@@ -229,20 +243,12 @@ bool SameStretch(const DayStretch& a, const DayStretch& b) {
          a.last_digests == b.last_digests;
 }
 
-// Answers the busy store's waits: polls every 50 ms up to the bound.
-struct BusyWait {
-  std::chrono::steady_clock::time_point start;
-  std::chrono::milliseconds bound{0};
-  const std::function<void()>* on_wait = nullptr;
-  bool told = false;
-};
-
-int OnBusy(void* context, int /*count*/) {
-  auto* wait = static_cast<BusyWait*>(context);
+int OnBusy(void* context, int count) {
+  auto* wait = static_cast<HistoryStore::BusyWait*>(context);
+  if (count == 0) wait->start = std::chrono::steady_clock::now();
   if (!wait->told) {
     wait->told = true;
-    wait->start = std::chrono::steady_clock::now();
-    if (*wait->on_wait) (*wait->on_wait)();
+    if (wait->on_wait) wait->on_wait();
   }
   if (std::chrono::steady_clock::now() - wait->start >= wait->bound) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -290,11 +296,13 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::c
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
-  static thread_local BusyWait wait;
-  wait = BusyWait{std::chrono::steady_clock::now(), bound, &on_wait, false};
-  sqlite3_busy_handler(db, OnBusy, &wait);
+  // Another run's transaction, or a reader's (a commit waits for readers to finish), is
+  // waited for, up to the bound each time, for the whole of the run's own.
+  store->busy_ = std::make_unique<BusyWait>();
+  store->busy_->bound = bound;
+  store->busy_->on_wait = on_wait;
+  sqlite3_busy_handler(db, OnBusy, store->busy_.get());
   if (!Exec(db, "BEGIN IMMEDIATE", error)) return nullptr;
-  sqlite3_busy_handler(db, nullptr, nullptr);
   if (!store->Prepare(error)) return nullptr;
   return store;
 }
@@ -327,6 +335,18 @@ bool HistoryStore::CheckForm(std::string* error) {
   if (form < 1) {
     *error = Format(kUnknownForm, static_cast<long long>(form));
     return false;
+  }
+  Statement table(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+  for (const char* name : kTables) {
+    table.Bind(1, std::string_view(name));
+    if (!table.Next()) return Fail(db_, error);
+    const bool there = table.Int(0) == 1;
+    while (table.Next()) {
+    }
+    if (!there) {
+      *error = Format(kMissingTable, name);
+      return false;
+    }
   }
   return true;
 }
@@ -380,8 +400,9 @@ FoldDecision DecideFold(const TosserDay& run, const std::vector<KeptPiece>& kept
       }
     }
   }
-  // A run whose lines a kept piece holds changes nothing of its day.
-  if (!decision.write_run && others) decision.replaced.clear();
+  // A run whose lines a kept piece holds, or that is kept already, changes nothing of its
+  // day but what is known of its edges.
+  if (!decision.write_run) decision.replaced.clear();
   decision.better = others;
   return decision;
 }
@@ -590,13 +611,13 @@ TrafficFigures FiguresAt(const Statement& s, int at) {
 
 // Reads the rows of piece id into the day, the areas' names by their ids; false on an
 // error of the store (an unknown name is one).
-bool ReadPieceRows(PieceRows& rows, const std::vector<std::string>& names, std::int64_t id, TosserDay* day) {
+bool ReadPieceRows(PieceRows& rows, const std::unordered_map<std::int64_t, std::string>& names, std::int64_t id,
+                   TosserDay* day) {
   rows.areas.Bind(1, id);
   while (rows.areas.Next()) {
-    const std::int64_t name = rows.areas.Int(0);
-    if (name < 0 || static_cast<std::uint64_t>(name) >= names.size()) return false;
-    DayArea area{names[static_cast<std::size_t>(name)], FiguresAt(rows.areas, 1), kNoStamp,
-                 KindNamed(rows.areas.Text(6))};
+    const auto name = names.find(rows.areas.Int(0));
+    if (name == names.end()) return false;
+    DayArea area{name->second, FiguresAt(rows.areas, 1), kNoStamp, KindNamed(rows.areas.Text(6))};
     std::int64_t local = 0;
     if (ClockOf(rows.areas.Text(5), day->day, &local)) area.last = local;
     day->areas.push_back(std::move(area));
@@ -631,18 +652,10 @@ bool HistoryStore::LoadTosserDays(std::int64_t first, std::int64_t last, std::ve
                    "SELECT id, day, first, last, lines, from_start, to_end, first_digests, last_digests FROM pieces "
                    "WHERE source = ? AND day BETWEEN ? AND ? ORDER BY day, first, id");
   PieceRows rows(db_);
-  // The names, read once: their ids are small numbers, given in order.
-  std::vector<std::string> names;
-  Statement all_names(db_, "SELECT id, name FROM names ORDER BY id");
-  while (all_names.Next()) {
-    const std::int64_t id = all_names.Int(0);
-    if (id < 0 || id > (std::int64_t{1} << 26)) {
-      *error = Format(kDamagedDay, DayText(first));
-      return false;
-    }
-    if (static_cast<std::uint64_t>(id) >= names.size()) names.resize(static_cast<std::size_t>(id) + 1);
-    names[static_cast<std::size_t>(id)] = all_names.Text(1);
-  }
+  // The names, read once.
+  std::unordered_map<std::int64_t, std::string> names;
+  Statement all_names(db_, "SELECT id, name FROM names");
+  while (all_names.Next()) names[all_names.Int(0)] = all_names.Text(1);
   if (!all_names.ok()) return Fail(db_, error);
   select.Bind(1, kTosser).Bind(2, DayText(first)).Bind(3, DayText(last));
   while (select.Next()) {
@@ -692,6 +705,12 @@ bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::in
   }
   sqlite3_busy_timeout(db, 10000);
   if (!Exec(db, "BEGIN", error)) return false;
+  Statement tables(db, "SELECT count(*) FROM sqlite_master");
+  if (!tables.Next()) return Fail(db, error);
+  if (tables.Int(0) == 0) {
+    summary->empty = true;
+    return true;
+  }
   if (!store.CheckForm(error)) return false;
   Statement days(db, "SELECT min(day), max(day) FROM pieces WHERE source = ?");
   days.Bind(1, kTosser);

@@ -63,6 +63,7 @@ FoldDecision DecideFold(const TosserDay& run, const std::vector<KeptPiece>& kept
 
 // What a store holds, as the check shows it.
 struct StoreSummary {
+  bool empty = false;          // a file without tables yet, which a run makes a store
   std::int64_t first_day = 1;  // the days it holds (none: first_day > last_day)
   std::int64_t last_day = 0;
   std::string last_run;  // local time of the last run folded; empty: none
@@ -73,6 +74,14 @@ struct StoreSummary {
 
 class HistoryStore {
  public:
+  // How a busy store is waited for: up to `bound`, telling on_wait once.
+  struct BusyWait {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::milliseconds bound{0};
+    std::function<void()> on_wait;
+    bool told = false;
+  };
+
   // Reads what the store at path holds, without changing it: its days, the last run, and
   // which of the days first..last it lacks or holds in part. False, with *error, for a
   // store that cannot be read, is not a store or is of a newer form.
@@ -121,6 +130,7 @@ class HistoryStore {
   bool WritePiece(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
 
   sqlite3* db_;
+  std::unique_ptr<BusyWait> busy_;  // handed to SQLite for the connection's life
   std::int64_t run_id_ = 0;
 };
 

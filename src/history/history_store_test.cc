@@ -49,6 +49,14 @@ TEST(HistoryStoreTest, StretchesAreToldApartToTheLine) {
       // A file between two others gone: the edges are held, the lines are not.
       {"a gap in the run's log", Stretch(0, 900, 9, {1}, {3}), Stretch(0, 600, 10, {1}, {2}), StretchRelation::kCross},
       {"nothing held before", Stretch(0, 600, 10, {1}, {2}), DayStretch{}, StretchRelation::kIncludes},
+      // A piece of one minute, then the log emptied inside that minute.
+      {"a minute alone, then emptied inside it", Stretch(0, 300, 2, {8}, {9}), Stretch(0, 0, 1, {1}, {1}),
+       StretchRelation::kApart},
+      {"a minute alone, the run of that minute alone", Stretch(0, 0, 1, {8}, {8}), Stretch(0, 0, 1, {1}, {1}),
+       StretchRelation::kApart},
+      // Its one line was cut short (no digest): the run that holds it whole holds the piece.
+      {"a minute alone, its line cut short", Stretch(0, 300, 2, {8}, {9}), Stretch(0, 0, 1, {}, {}),
+       StretchRelation::kIncludes},
   };
   for (const RelateCase& c : cases) {
     EXPECT_EQ(Relate(c.run, c.held), c.expected) << c.name;

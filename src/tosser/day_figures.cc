@@ -187,11 +187,16 @@ StretchRelation Relate(const DayStretch& run, const DayStretch& held) {
   if (held.empty()) return StretchRelation::kIncludes;
   if (run.empty()) return StretchRelation::kIncluded;
   if (run.last < held.first || held.last < run.first) return StretchRelation::kApart;
-  // Stretches that meet in one minute are apart when they share no line of it.
-  if (run.last == held.first && run.first < held.first && ShareNone(run.last_digests, held.first_digests)) {
+  // Stretches that meet in one minute are apart when they share no line of it. A stretch
+  // of that minute alone is told by its lines only when it holds a digest of each (none
+  // was cut short, its last line still being written).
+  const auto told = [](const DayStretch& s, const DayStretch& other) {
+    return s.first < other.first || s.last > other.last || s.lines == s.first_digests.size();
+  };
+  if (run.last == held.first && told(run, held) && told(held, run) && ShareNone(run.last_digests, held.first_digests)) {
     return StretchRelation::kApart;
   }
-  if (held.last == run.first && held.first < run.first && ShareNone(held.last_digests, run.first_digests)) {
+  if (held.last == run.first && told(held, run) && told(run, held) && ShareNone(held.last_digests, run.first_digests)) {
     return StretchRelation::kApart;
   }
   // A stretch that holds the other's edges holds all between them, unless it has a gap:
