@@ -459,8 +459,11 @@ DayChoice ChooseDays(const View& view, const DayTallies& log, WindowBit window, 
     while (next_stored != view.stored.end() && next_stored->day == day) ++next_stored;
     const TosserDay* logged = log_day(day);
     if (day * kSecondsPerDay < start || (day + 1) * kSecondsPerDay > end) {
+      // A day cut by the window's edge comes from the log alone: a day the log lacks is
+      // missing there, once over.
       choice.parts.push_back(PartOf(log, day, window));
       choice.days.push_back(&choice.parts.back());
+      if (logged == nullptr && (day + 1) * kSecondsPerDay <= now_local) choice.missing.push_back(day);
     } else if (stored_from != next_stored && (logged == nullptr || better(day))) {
       choice.from_store = true;
       for (auto it = stored_from; it != next_stored; ++it) choice.days.push_back(&*it);
