@@ -317,9 +317,8 @@ bool Run::ReadTosserLog() {
 
 // What the store and the log hold of the period's days, once folded.
 struct Run::HistoryView {
-  std::vector<TosserDay> log_days;            // the log's days, whole
-  std::vector<std::int64_t> log_day_numbers;  // and which they are, in order
-  std::vector<TosserDay> stored;              // the store's pieces of the period's days
+  std::vector<TosserDay> log_days;  // the log's days, whole
+  std::vector<TosserDay> stored;    // the store's pieces of the period's days
   FoldResult fold;
   // The windows in local time (none: end <= start): the period's, and the compared one's
   // when the run compares.
@@ -343,7 +342,6 @@ bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) 
   view.last_held_day = today;
   std::erase_if(view.log_days,
                 [&](const TosserDay& day) { return day.day < view.first_held_day || day.day > view.last_held_day; });
-  for (const TosserDay& day : view.log_days) view.log_day_numbers.push_back(day.day);
   // The windows in local time; a window that ends at 0:00 ends with the day before.
   if (period_.has_window() && period_.end() > period_.start()) {
     view.period_start = LocalSeconds(period_.start());
@@ -399,7 +397,7 @@ bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryV
     const std::int64_t last = std::min(FloorDiv(end, kSecondsPerDay) - 1, view->last_held_day);
     for (std::int64_t day = std::max(FloorDiv(start + kSecondsPerDay - 1, kSecondsPerDay), view->first_held_day);
          end > start && day <= last; ++day) {
-      if (!std::binary_search(view->log_day_numbers.begin(), view->log_day_numbers.end(), day) ||
+      if (!std::ranges::binary_search(view->log_days, day, {}, &TosserDay::day) ||
           std::binary_search(view->fold.better_days.begin(), view->fold.better_days.end(), day)) {
         wanted.push_back(day);
       }
@@ -445,15 +443,13 @@ DayChoice ChooseDays(const View& view, const DayTallies& log, WindowBit window, 
   const std::int64_t first_day = std::max(FloorDiv(start, kSecondsPerDay), view.first_held_day);
   const std::int64_t last_day = std::min(FloorDiv(end - 1, kSecondsPerDay), view.last_held_day);
   const auto log_day = [&](std::int64_t day) -> const TosserDay* {
-    const auto it = std::lower_bound(view.log_days.begin(), view.log_days.end(), day,
-                                     [](const TosserDay& d, std::int64_t v) { return d.day < v; });
+    const auto it = std::ranges::lower_bound(view.log_days, day, {}, &TosserDay::day);
     return it != view.log_days.end() && it->day == day ? &*it : nullptr;
   };
   const auto better = [&](std::int64_t day) {
     return std::find(view.fold.better_days.begin(), view.fold.better_days.end(), day) != view.fold.better_days.end();
   };
-  auto next_stored = std::lower_bound(view.stored.begin(), view.stored.end(), first_day,
-                                      [](const TosserDay& d, std::int64_t v) { return d.day < v; });
+  auto next_stored = std::ranges::lower_bound(view.stored, first_day, {}, &TosserDay::day);
   for (std::int64_t day = first_day; day <= last_day; ++day) {
     const auto stored_from = next_stored;
     while (next_stored != view.stored.end() && next_stored->day == day) ++next_stored;
