@@ -60,8 +60,10 @@ struct LogFigures {
   LinkSet& links;
   LineCounts& counts;
   TimeFigures* times = nullptr;
-  // When set, every line with a stamp, inside the windows or not, is also counted into
-  // its local day (DayTallies): the days as reading each alone would count them.
+  // When set, every line with a stamp, inside the windows or not, is counted into its
+  // local day (DayTallies) instead, as reading each day alone would count it: the sets,
+  // counts aside, and the day and hour figures are then left for the caller to make of
+  // the days (times is not used).
   DayTallies* days = nullptr;
 };
 
