@@ -199,17 +199,17 @@ TEST_F(HistoryTest, ADamagedStoreStopsTheRunAndWritesNoReport) {
     std::string bytes;
     const char* reason;  // a piece of what the run says
   };
-  // The same store with schema_version 2, as a later Kestrum would leave it.
+  // The same store with schema_version 3, as a later Kestrum would leave it.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE kestrum SET value = 2 WHERE key = 'schema_version'", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE kestrum SET value = 3 WHERE key = 'schema_version'", nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   const std::string newer = ReadRaw("hist.db");
   const std::vector<Damage> damages = {
       {"garbage", std::string(8192, 'x'), "file is not a database"},
       {"cut short", good.substr(0, 100), "database disk image is malformed"},
-      {"newer", newer, "schema_version 2"},
+      {"newer", newer, "schema_version 3"},
       {"without a table", "", "areas"},
       {"another database", "", ""},
   };

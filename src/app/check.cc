@@ -101,6 +101,8 @@ constexpr std::string_view kHistoryHeading = "Хранилище истории 
 constexpr std::string_view kHistoryNew = "  его ещё нет: прогон создаст его\n"_cp866;
 constexpr std::string_view kHistorySize = "  размер %llu байт, прогонов нет\n"_cp866;
 constexpr std::string_view kHistoryHeld = "  размер %llu байт; дни с %s по %s; последний прогон %s\n"_cp866;
+constexpr std::string_view kHistoryRun = "  размер %llu байт; последний прогон %s\n"_cp866;
+constexpr std::string_view kHistorySessions = "  сеансов мейлера: %lld, с %s по %s\n"_cp866;
 constexpr std::string_view kHistoryPeriod = "  дней периода: %lld, нет в хранилище: %s, в нём частью: %s\n"_cp866;
 constexpr std::string_view kHistoryUnreadable = "хранилище истории %s: %s"_cp866;
 constexpr std::string_view kNone = "нет"_cp866;
@@ -517,10 +519,16 @@ void ShowHistory(const std::string& path, const ReportPeriod& period, CheckOutpu
     return;
   }
   const auto size = static_cast<unsigned long long>(FileSize(path).value_or(0));
-  if (summary.first_day > summary.last_day) {
-    Print(out.console(), kHistorySize, size);
-  } else {
+  if (summary.first_day <= summary.last_day) {
     Print(out.console(), kHistoryHeld, size, DayText(summary.first_day), DayText(summary.last_day), summary.last_run);
+  } else if (!summary.last_run.empty()) {
+    Print(out.console(), kHistoryRun, size, summary.last_run);
+  } else {
+    Print(out.console(), kHistorySize, size);
+  }
+  if (summary.sessions > 0) {
+    Print(out.console(), kHistorySessions, static_cast<long long>(summary.sessions), summary.first_session,
+          summary.last_session);
   }
   if (last >= first) {
     Print(out.console(), kHistoryPeriod, static_cast<long long>(last - first + 1), DaysText(summary.missing),

@@ -184,6 +184,9 @@ int Run::Main(const std::vector<std::string>& args) {
   times_.reset();
   history_failed_ = false;
   history_first_.reset();
+  tosser_held_.reset();
+  tosser_first_.reset();
+  kept_sessions_.clear();
   missing_days_.clear();
   missing_days_row_.clear();
   days_.reset();
@@ -211,22 +214,7 @@ int Run::Main(const std::vector<std::string>& args) {
   if (reader.ReadConfigFile(config_file.c_str()) != 0) return CleanUp(kExitFailure);
   if (reader.ReadConfigFile(keywords_.KeywordValue(kSquishCfg)) != 0) return CleanUp(kExitFailure);
 
-  // The mailer's log may be read alone: the tosser's reports then show no traffic.
-  const char* binkd_log = keywords_.KeywordValue(kBinkdLog);
-  const bool tosser_log = binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr;
-  if (tosser_log) {
-    Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
-    if (!ReadTosserLog()) return CleanUp(kExitFailure);
-  } else {
-    // Without the tosser's log a report that compares has no line of either window: it
-    // still names the compared window, and says that the comparison is incomplete.
-    StartComparing();
-    if (compared_) NoteLogStart(std::nullopt);
-  }
-  if (binkd_log != nullptr) {
-    Print(console_, kDoneParsing, binkd_log);
-    if (!ReadMailerLog()) return CleanUp(kExitFailure);
-  }
+  if (!ReadLogs()) return CleanUp(kExitFailure);
   int status = kExitOk;
 
   console_.Write(kWritingOutput);
@@ -258,6 +246,26 @@ int Run::Main(const std::vector<std::string>& args) {
   CloseDebugFiles();
   if (debug_failed_ || history_failed_) status = kExitFailure;
   return CleanUp(status);
+}
+
+bool Run::ReadLogs() {
+  // The mailer's log may be read alone: the tosser's reports then show no traffic.
+  const char* binkd_log = keywords_.KeywordValue(kBinkdLog);
+  const bool tosser_log = binkd_log == nullptr || keywords_.KeywordValue(kTovarkLog) != nullptr;
+  if (tosser_log) {
+    Print(console_, kDoneParsing, keywords_.KeywordValue(kTovarkLog));
+    if (!ReadTosserLog()) return false;
+  } else {
+    // Without the tosser's log a report that compares has no line of either window: it
+    // still names the compared window, and says that the comparison is incomplete.
+    StartComparing();
+    if (compared_) NoteLogStart(std::nullopt);
+  }
+  if (binkd_log != nullptr) {
+    Print(console_, kDoneParsing, binkd_log);
+    if (!ReadMailerLog()) return false;
+  }
+  return keywords_.KeywordValue(kHistoryBase) == nullptr || UseHistory();
 }
 
 bool Run::ReadTosserLog() {
@@ -301,15 +309,18 @@ bool Run::ReadTosserLog() {
   // the days the store is told were held whole.
   const std::optional<std::pair<std::int64_t, std::int64_t>> held = HeldBy(stretches);
   if (times_ && held) times_->SetLogStretch(held->first, held->second);
-  if (history && !UseHistory(held)) return false;
+  // With the store, the period's figures and the log's start wait for the fold (UseHistory).
+  std::optional<std::int64_t> first;
   if (compared_) {
     // The log's first stamp: of the first file, in log order, that has one.
-    std::optional<std::int64_t> first;
     const auto with_stamp = std::find_if(reading.files.begin(), reading.files.end(),
                                          [](const LogFileReading& file) { return file.first_stamp.has_value(); });
     if (with_stamp != reading.files.end()) first = with_stamp->first_stamp;
-    // With the store, the first line it holds may come before the log's.
-    if (history_first_) first = first ? std::min(*first, *history_first_) : history_first_;
+  }
+  if (history) {
+    tosser_held_ = held;
+    tosser_first_ = first;
+  } else if (compared_) {
     NoteLogStart(first);
   }
   return true;
@@ -317,6 +328,7 @@ bool Run::ReadTosserLog() {
 
 // What the store and the log hold of the period's days, once folded.
 struct Run::HistoryView {
+  bool unwritten = false;           // the store could not be written: the figures are the logs' alone
   std::vector<TosserDay> log_days;  // the log's days, whole
   std::vector<TosserDay> stored;    // the store's pieces of the period's days
   FoldResult fold;
@@ -332,32 +344,38 @@ struct Run::HistoryView {
   std::int64_t stored_last = 0;
 };
 
-bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) {
-  HistoryView view;
-  if (held) view.log_days = DaysOf(*days_, held->first, held->second);
+void Run::PrepareHistoryView(HistoryView* view) {
+  if (days_ && tosser_held_) view->log_days = DaysOf(*days_, tosser_held_->first, tosser_held_->second);
   // Only days the store can hold are kept and reported by day: from kHistoryDays back to
   // today (a line with a stamp far off, junk, counts in no day).
   const std::int64_t today = FloorDiv(LocalSeconds(period_.Now()), kSecondsPerDay);
-  view.first_held_day = today - kHistoryDays;
-  view.last_held_day = today;
-  std::erase_if(view.log_days,
-                [&](const TosserDay& day) { return day.day < view.first_held_day || day.day > view.last_held_day; });
+  view->first_held_day = today - kHistoryDays;
+  view->last_held_day = today;
+  std::erase_if(view->log_days,
+                [&](const TosserDay& day) { return day.day < view->first_held_day || day.day > view->last_held_day; });
   // The windows in local time; a window that ends at 0:00 ends with the day before.
   if (period_.has_window() && period_.end() > period_.start()) {
-    view.period_start = LocalSeconds(period_.start());
-    view.period_end = LocalSeconds(period_.end());
+    view->period_start = LocalSeconds(period_.start());
+    view->period_end = LocalSeconds(period_.end());
   }
   if (period_.comparing() && period_.has_compared_window() && period_.compared_end() > period_.compared_start()) {
-    view.compared_start = LocalSeconds(period_.compared_start());
-    view.compared_end = LocalSeconds(period_.compared_end());
+    view->compared_start = LocalSeconds(period_.compared_start());
+    view->compared_end = LocalSeconds(period_.compared_end());
   }
-  // The log's days are plain data now: only those cut by a window's edge are wanted in parts.
-  std::vector<std::int64_t> edges;
-  for (const std::int64_t at : {view.period_start, view.period_end, view.compared_start, view.compared_end}) {
-    edges.push_back(FloorDiv(at, kSecondsPerDay));
-    edges.push_back(FloorDiv(at - 1, kSecondsPerDay));
+  if (days_) {
+    // The log's days are plain data now: only those cut by a window's edge are wanted in parts.
+    std::vector<std::int64_t> edges;
+    for (const std::int64_t at : {view->period_start, view->period_end, view->compared_start, view->compared_end}) {
+      edges.push_back(FloorDiv(at, kSecondsPerDay));
+      edges.push_back(FloorDiv(at - 1, kSecondsPerDay));
+    }
+    days_->KeepOnly(edges);
   }
-  days_->KeepOnly(edges);
+}
+
+bool Run::UseHistory() {
+  HistoryView view;
+  PrepareHistoryView(&view);
   const std::string path = keywords_.KeywordValue(kHistoryBase);
   std::string error;
   std::unique_ptr<HistoryStore> store = HistoryStore::Open(
@@ -366,22 +384,76 @@ bool Run::UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held) 
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
-  if (!FoldIntoHistory(*store, path, &view)) return false;
-  TakeDaysFromHistory(view, held);
+  std::optional<SessionSet> sessions;
+  if (days_ && !FoldIntoHistory(*store, path, &view)) return false;
+  if (!view.unwritten && sessions_ && !FoldSessionsIntoHistory(*store, path, &view, &sessions)) return false;
+  if (!view.unwritten && !store->Commit(&error)) NotWritten(path, error, &view);
+  if (!view.unwritten && sessions) sessions_ = std::move(sessions);
+  if (!days_) return true;
+  TakeDaysFromHistory(view, tosser_held_);
+  if (compared_) {
+    // The first line the store and the log hold.
+    std::optional<std::int64_t> first = tosser_first_;
+    if (history_first_) first = first ? std::min(*first, *history_first_) : history_first_;
+    NoteLogStart(first);
+  }
+  return true;
+}
+
+void Run::NotWritten(const std::string& path, const std::string& error, HistoryView* view) {
+  // A store that cannot be written is left as it was (the transaction is undone as it
+  // closes), and the figures come from the logs alone.
+  Print(console_, kHistoryNotWritten, path, error);
+  history_failed_ = true;
+  view->unwritten = true;
+  view->fold = FoldResult{};
+  view->stored.clear();
+  view->stored_first = 1;
+  view->stored_last = 0;
+}
+
+bool Run::FoldSessionsIntoHistory(HistoryStore& store, const std::string& path, HistoryView* view,
+                                  std::optional<SessionSet>* sessions) {
+  std::string error;
+  // Sessions of days the store keeps; those that no line tells again (cut short at the
+  // log's very end, say) count in this run's reports alone.
+  const std::int64_t first = view->first_held_day * kSecondsPerDay;
+  const std::int64_t end = (view->last_held_day + 1) * kSecondsPerDay;
+  std::vector<KeptSession> kept;
+  std::vector<KeptSession> untold;
+  for (KeptSession& session : kept_sessions_) {
+    if (session.counted < first || session.counted >= end) continue;
+    (session.start_digest == 0 && session.end_digest == 0 ? untold : kept).push_back(std::move(session));
+  }
+  kept_sessions_.clear();
+  if (!store.FoldSessions(kept, LocalSeconds(period_.Now()), &error)) {
+    NotWritten(path, error, view);
+    return true;
+  }
+  // The period's sessions, a margin wider than its window for the zone's offsets, in the
+  // order they count; the store's first where a run's untold one counts at the same time.
+  std::vector<KeptSession> all;
+  if (view->period_end > view->period_start &&
+      !store.LoadSessions(std::max(view->period_start - 2 * kSecondsPerDay, first),
+                          std::min(view->period_end + 2 * kSecondsPerDay, end), &all, &error)) {
+    Print(console_, kHistoryFailed, path, error);
+    return false;
+  }
+  all.insert(all.end(), std::make_move_iterator(untold.begin()), std::make_move_iterator(untold.end()));
+  std::stable_sort(all.begin(), all.end(), [](const KeptSession& a, const KeptSession& b) {
+    return a.cut_at_end != b.cut_at_end ? b.cut_at_end : a.counted < b.counted;
+  });
+  SessionSet& set = sessions->emplace();
+  for (const KeptSession& session : all) {
+    if (period_.ContainsLocal(FloorDiv(session.counted, 60) * 60)) set.Count(session.Outcome(), session.counted);
+  }
   return true;
 }
 
 bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryView* view) {
   std::string error;
-  // A store that cannot be written is left as it was (the transaction is undone as it
-  // closes), and the figures come from the log alone.
   const auto not_written = [&] {
-    Print(console_, kHistoryNotWritten, path, error);
-    history_failed_ = true;
-    view->fold = FoldResult{};
-    view->stored.clear();
-    view->stored_first = 1;
-    view->stored_last = 0;
+    NotWritten(path, error, view);
     return true;
   };
   if (!store.FoldTosserDays(view->log_days, LocalSeconds(period_.Now()), &view->fold, &error)) return not_written();
@@ -418,7 +490,7 @@ bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryV
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
-  return store.Commit(&error) || not_written();
+  return true;
 }
 
 namespace {
@@ -567,7 +639,10 @@ bool Run::ReadMailerLog() {
   const std::int64_t now_local = LocalSeconds(period_.Now());
   OrderBinkdFiles(&files, now_local);
   sessions_.emplace();
-  const BinkdReading reading = ReadBinkdLog(files, period_, now_local, log_threads_, &*sessions_);
+  // With the store, every session of the log is kept on its own for the fold.
+  const bool history = keywords_.KeywordValue(kHistoryBase) != nullptr;
+  const BinkdReading reading =
+      ReadBinkdLog(files, period_, now_local, log_threads_, &*sessions_, history ? &kept_sessions_ : nullptr);
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   WarnOfOverlaps(files, StretchesOf(reading));
   return true;

@@ -65,6 +65,9 @@ class Run {
   int Check(const std::string& config_file);
   // What the Show keywords let the reports show.
   ReportOptions Options() const;
+  // Reads the logs the configuration names and, with History.Base, folds them into the
+  // store; false, naming what, when one cannot be opened or read.
+  bool ReadLogs();
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
   bool ReadTosserLog();
   // Opens the files of a log's name, naming a rotation under way on the console; false,
@@ -77,18 +80,25 @@ class Run {
   bool LogFileFailed(const LogFile& file, std::string_view failure);
   // Names each two files of a log whose stamps overlap.
   void WarnOfOverlaps(const std::vector<LogFile>& files, const std::vector<FileStretch>& stretches);
-  // With History.Base: folds the days the tosser's log held into the store and, where the
-  // store knows days of the period better than the log, takes them from it; `held` is the
-  // stretch of the whole log. False, naming the store and why, for a store that cannot be
+  // With History.Base: folds the days the tosser's log held and the mailer's sessions into
+  // the store, in one transaction, and makes the period's figures of what the store and
+  // the logs hold together. False, naming the store and why, for a store that cannot be
   // opened or read; a fold that cannot be written leaves the store as it was and the
-  // reports as the log alone makes them.
-  bool UseHistory(std::optional<std::pair<std::int64_t, std::int64_t>> held);
+  // reports as the logs alone make them.
+  bool UseHistory();
   // What the store and the log hold of the period's days, once folded.
   struct HistoryView;
-  // Folds the log's days into the store and reads the windows' days from it; false, naming
-  // the store, for one that cannot be read. One that cannot be written leaves the view with
-  // the log's days alone and the run failed.
+  // The windows in local time and the log's days, before the store is opened.
+  void PrepareHistoryView(HistoryView* view);
+  // Folds the tosser log's days into the store and reads the windows' days from it; false,
+  // naming the store, for one that cannot be read.
   bool FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryView* view);
+  // Folds the mailer's sessions into the store and counts the period's, of the store and
+  // the log together, into *sessions; false, naming the store, for one that cannot be read.
+  bool FoldSessionsIntoHistory(HistoryStore& store, const std::string& path, HistoryView* view,
+                               std::optional<SessionSet>* sessions);
+  // Says that the store cannot be written: the run fails, its figures the logs' alone.
+  void NotWritten(const std::string& path, const std::string& error, HistoryView* view);
   // Takes the period's days from the store where it knows them better than the log, and
   // names the days that neither holds.
   void TakeDaysFromHistory(const HistoryView& view, std::optional<std::pair<std::int64_t, std::int64_t>> held);
@@ -123,9 +133,13 @@ class Run {
   std::optional<std::int64_t> history_first_;
   // The note of the period's days that no source holds: whole, and as a header's row.
   std::string missing_days_;
-  std::string missing_days_row_;        // the store could not be written:
-                                        // the run fails
+  std::string missing_days_row_;
   std::optional<SessionSet> sessions_;  // only with the mailer's log
+  // With History.Base: the tosser log's stretch and first stamp, and the mailer's
+  // sessions each on its own, for the fold.
+  std::optional<std::pair<std::int64_t, std::int64_t>> tosser_held_;
+  std::optional<std::int64_t> tosser_first_;
+  std::vector<KeptSession> kept_sessions_;
   // Only when a report compares: the window as the reports name it.
   std::optional<ComparedWindow> compared_;
   ReportFiles report_files_;

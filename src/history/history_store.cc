@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -17,8 +19,9 @@ namespace kestrum {
 
 namespace {
 
-// The schema, version 1. Days and times are local, as text a person can read; counters
-// are whole numbers; a piece is a stretch of one day that one run's logs held.
+// The schema, version 2. Days and times are local, as text a person can read; counters
+// are whole numbers; a piece is a stretch of one day that one run's logs held; a session
+// is one of the mailer's, told by its start and end lines.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE kestrum (key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 CREATE TABLE runs (
@@ -93,6 +96,35 @@ CREATE VIEW area_days AS
 INSERT INTO kestrum VALUES ('schema_version', 1);
 )sql";
 
+// What version 2 adds to version 1: the mailer's sessions, each on its own.
+constexpr const char* kSessionsSchema = R"sql(
+CREATE TABLE sessions (
+  id INTEGER PRIMARY KEY,
+  counted TEXT NOT NULL,
+  start TEXT,
+  start_digest INTEGER,
+  end TEXT,
+  end_digest INTEGER,
+  cut_at_end INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  outgoing INTEGER NOT NULL,
+  ok INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  files_received INTEGER NOT NULL,
+  files_sent INTEGER NOT NULL,
+  bytes_received REAL NOT NULL,
+  bytes_sent REAL NOT NULL,
+  file_bytes REAL NOT NULL,
+  file_seconds REAL NOT NULL,
+  run INTEGER NOT NULL,
+  seq INTEGER NOT NULL
+);
+CREATE INDEX sessions_counted ON sessions (counted);
+CREATE INDEX sessions_start ON sessions (start, start_digest);
+CREATE INDEX sessions_end ON sessions (end, end_digest);
+UPDATE kestrum SET value = 2 WHERE key = 'schema_version';
+)sql";
+
 constexpr std::string_view kTosser = "tosser";
 
 // The kinds of areas as the store names them, in the order of AreaKind.
@@ -110,12 +142,16 @@ constexpr std::string_view kNewerStore =
     "хранилище более новой версии Kestrum (schema_version %lld; эта версия знает %d)"_cp866;
 constexpr std::string_view kUnknownForm = "неизвестная версия хранилища (schema_version %lld)"_cp866;
 constexpr std::string_view kDamagedDay = "повреждена запись дня %s"_cp866;
+constexpr std::string_view kDamagedSession = "повреждена запись сеанса %s"_cp866;
+// The longest address or reason a note of the mailer's log holds.
+constexpr std::size_t kMaxSessionText = 40;
 constexpr std::string_view kBrokenStore = "в хранилище нет нужной таблицы или столбца"_cp866;
 constexpr std::string_view kMissingTable = "в хранилище нет таблицы %s"_cp866;
 
-// The tables a store of this form has.
-constexpr std::array<const char*, 8> kTables = {"kestrum", "runs",  "pieces", "names",
-                                                "areas",   "links", "hours",  "area_hours"};
+// The tables a store of this form has; version 1 lacks the last.
+constexpr std::array<const char*, 9> kTables = {"kestrum", "runs",  "pieces",     "names",   "areas",
+                                                "links",   "hours", "area_hours", "sessions"};
+constexpr std::string_view kNoBackup = "не могу сохранить копию %s перед переходом на версию %d: %s"_cp866;
 
 // The most bytes of digests read of a minute: as many as a stretch keeps.
 constexpr std::size_t kMaxDigestBytes = std::size_t{1} << 19;
@@ -131,6 +167,14 @@ class Statement {
   bool ok() const { return rc_ == SQLITE_OK; }
   Statement& Bind(int i, std::int64_t v) {
     Note(sqlite3_bind_int64(stmt_, i, v));
+    return *this;
+  }
+  Statement& Bind(int i, double v) {
+    Note(sqlite3_bind_double(stmt_, i, v));
+    return *this;
+  }
+  Statement& Bind(int i, std::nullptr_t) {
+    Note(sqlite3_bind_null(stmt_, i));
     return *this;
   }
   Statement& Bind(int i, std::string_view v) {
@@ -165,6 +209,7 @@ class Statement {
     return false;
   }
   std::int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+  double Real(int i) const { return sqlite3_column_double(stmt_, i); }
   std::string_view Text(int i) const {
     const unsigned char* text = sqlite3_column_text(stmt_, i);
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text),
@@ -210,14 +255,23 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
 }
 
 // "YYYY-MM-DD HH:MM" of a local minute, and its time of day alone, "HH:MM".
-std::string MinuteText(std::int64_t local) {
-  const LocalMoment m = SplitLocal(local);
-  return Format("%s %02d:%02d", DayText(FloorDiv(local, kSecondsPerDay)), m.hour, m.minute);
+// Writes `value` as `n` digits at `at` (a store writes many of these: no format is parsed).
+void PutDigits(char* at, std::int64_t value, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
 }
-std::string ClockText(std::int64_t local) {
-  const LocalMoment m = SplitLocal(local);
-  return Format("%02d:%02d", m.hour, m.minute);
+// "HH:MM" and, with seconds, "HH:MM:SS" of a local time of day.
+std::string ClockText(std::int64_t local, bool seconds = false) {
+  const std::int64_t in_day = local - FloorDiv(local, kSecondsPerDay) * kSecondsPerDay;
+  std::string text = seconds ? "00:00:00" : "00:00";
+  PutDigits(text.data(), in_day / 3600, 2);
+  PutDigits(text.data() + 3, in_day / 60 % 60, 2);
+  if (seconds) PutDigits(text.data() + 6, in_day % 60, 2);
+  return text;
 }
+std::string MinuteText(std::int64_t local) { return DayText(FloorDiv(local, kSecondsPerDay)) + ' ' + ClockText(local); }
 // The local minute of "HH:MM" on a day, or of "YYYY-MM-DD HH:MM"; false for another text.
 bool ClockOf(std::string_view text, std::int64_t day, std::int64_t* local) {
   if (text.size() != 5 || text[2] != ':') return false;
@@ -259,7 +313,14 @@ int OnBusy(void* context, int count) {
 
 std::string DayText(std::int64_t day) {
   const CivilDate date = DateOfDay(day);
-  return Format("%04lld-%02d-%02d", static_cast<long long>(date.year), date.month, date.day);
+  if (date.year < 0 || date.year > 9999) {
+    return Format("%04lld-%02d-%02d", static_cast<long long>(date.year), date.month, date.day);
+  }
+  std::string text = "0000-00-00";
+  PutDigits(text.data(), date.year, 4);
+  PutDigits(text.data() + 5, date.month, 2);
+  PutDigits(text.data() + 8, date.day, 2);
+  return text;
 }
 
 bool DayOfText(std::string_view text, std::int64_t* day) {
@@ -276,7 +337,9 @@ bool DayOfText(std::string_view text, std::int64_t* day) {
   }
   if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31) return false;
   *day = FloorDiv(CivilSeconds(fields[0], fields[1] - 1, fields[2], 0, 0, 0), kSecondsPerDay);
-  return DayText(*day) == text;
+  // A day past its month's end (30 February) would be another date.
+  const CivilDate date = DateOfDay(*day);
+  return date.month == fields[1] && date.day == fields[2];
 }
 
 HistoryStore::~HistoryStore() {
@@ -303,17 +366,31 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::c
   store->busy_->on_wait = on_wait;
   sqlite3_busy_handler(db, OnBusy, store->busy_.get());
   if (!Exec(db, "BEGIN IMMEDIATE", error)) return nullptr;
-  if (!store->Prepare(error)) return nullptr;
+  if (!store->Prepare(path, error)) return nullptr;
   return store;
 }
 
-bool HistoryStore::Prepare(std::string* error) {
+bool HistoryStore::Prepare(const std::string& path, std::string* error) {
   Statement tables(db_, "SELECT count(*) FROM sqlite_master");
   if (!tables.ok() || !tables.Next()) return Fail(db_, error);
   if (tables.Int(0) == 0) {
-    if (!Exec(db_, kSchema, error)) return false;
+    if (!Exec(db_, kSchema, error) || !Exec(db_, kSessionsSchema, error)) return false;
   }
-  return CheckForm(error);
+  if (!CheckForm(error)) return false;
+  if (form_ == kHistorySchemaVersion) return true;
+  // An older form is brought up to this one inside the run's transaction, after a copy of
+  // the file as it is (nothing of the run is written yet, and no other run writes it):
+  // a run killed meanwhile leaves the store as it was, and the copy stays beside it.
+  const std::string backup = path + ".v" + std::to_string(form_);
+  std::error_code failed;
+  std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed) {
+    *error = Format(kNoBackup, backup, kHistorySchemaVersion, failed.message());
+    return false;
+  }
+  if (!Exec(db_, kSessionsSchema, error)) return false;
+  form_ = kHistorySchemaVersion;
+  return true;
 }
 
 bool HistoryStore::CheckForm(std::string* error) {
@@ -336,8 +413,10 @@ bool HistoryStore::CheckForm(std::string* error) {
     *error = Format(kUnknownForm, static_cast<long long>(form));
     return false;
   }
+  form_ = static_cast<int>(form);
   Statement table(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
   for (const char* name : kTables) {
+    if (form_ < 2 && std::string_view(name) == "sessions") continue;
     table.Bind(1, std::string_view(name));
     if (!table.Next()) return Fail(db_, error);
     const bool there = table.Int(0) == 1;
@@ -561,13 +640,17 @@ bool HistoryStore::ApplyFold(FoldStatements& s, const TosserDay& day, const std:
   return !decision.write_run || WritePiece(s, day, day_text, decision);
 }
 
+bool HistoryStore::StartRun(std::int64_t run_local, std::int64_t days, std::string* error) {
+  if (run_id_ != 0) return true;
+  Statement run(db_, "INSERT INTO runs (at, days, notes) VALUES (?, ?, '')");
+  if (!run.Bind(1, MinuteText(run_local)).Bind(2, days).Run()) return Fail(db_, error);
+  run_id_ = sqlite3_last_insert_rowid(db_);
+  return true;
+}
+
 bool HistoryStore::FoldTosserDays(const std::vector<TosserDay>& days, std::int64_t run_local, FoldResult* result,
                                   std::string* error) {
-  Statement run(db_, "INSERT INTO runs (at, days, notes) VALUES (?, ?, '')");
-  if (!run.Bind(1, MinuteText(run_local)).Bind(2, static_cast<std::int64_t>(days.size())).Run()) {
-    return Fail(db_, error);
-  }
-  run_id_ = sqlite3_last_insert_rowid(db_);
+  if (!StartRun(run_local, static_cast<std::int64_t>(days.size()), error)) return false;
   FoldStatements statements(db_);
   std::string notes;
   for (const TosserDay& day : days) {
@@ -721,6 +804,13 @@ bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::in
   }
   Statement run(db, "SELECT at FROM runs ORDER BY id DESC LIMIT 1");
   if (run.Next()) summary->last_run = run.Text(0);
+  if (store.form_ >= 2) {
+    Statement sessions(db, "SELECT count(*), min(counted), max(counted) FROM sessions");
+    if (!sessions.Next()) return Fail(db, error);
+    summary->sessions = sessions.Int(0);
+    summary->first_session = sessions.Text(1);
+    summary->last_session = sessions.Text(2);
+  }
   Statement held(db,
                  "SELECT day, max(from_start), max(to_end) FROM pieces WHERE source = ? AND day BETWEEN ? AND ? "
                  "GROUP BY day ORDER BY day");
@@ -736,6 +826,155 @@ bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::in
   for (; next <= last; ++next) summary->missing.push_back(next);
   if (!days.ok() || !run.ok() || !held.ok()) return Fail(db, error);
   return true;
+}
+
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" of a local time, and back; false for another text.
+std::string SecondText(std::int64_t local) {
+  return DayText(FloorDiv(local, kSecondsPerDay)) + ' ' + ClockText(local, true);
+}
+bool SecondOf(std::string_view text, std::int64_t* local) {
+  if (text.size() != 19 || text[16] != ':' || text[17] < '0' || text[17] > '5' || text[18] < '0' || text[18] > '9') {
+    return false;
+  }
+  if (!MinuteOf(text.substr(0, 16), local)) return false;
+  *local += (text[17] - '0') * 10 + (text[18] - '0');
+  return true;
+}
+
+// How much a session's record tells: its start line, its end line, and how far it went.
+struct Knowledge {
+  int lines = 0;  // of its start and end lines, those known
+  std::int64_t counted = 0;
+  bool operator>(const Knowledge& other) const {
+    return lines != other.lines ? lines > other.lines : counted > other.counted;
+  }
+};
+Knowledge KnowledgeOf(const KeptSession& session) {
+  return {(session.start_digest != 0 ? 1 : 0) + (session.end_digest != 0 ? 1 : 0), session.counted};
+}
+
+}  // namespace
+
+namespace {
+
+// The statements of a fold of sessions, prepared once.
+struct SessionStatements {
+  explicit SessionStatements(sqlite3* db)
+      : same(db,
+             "SELECT id, start_digest, end_digest, counted FROM sessions "
+             "WHERE (start = ?1 AND start_digest = ?2) OR (end = ?3 AND end_digest = ?4)"),
+        remove(db, "DELETE FROM sessions WHERE id = ?"),
+        add(db,
+            "INSERT INTO sessions (counted, start, start_digest, end, end_digest, cut_at_end, address, outgoing, "
+            "ok, reason, files_received, files_sent, bytes_received, bytes_sent, file_bytes, file_seconds, run, "
+            "seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+  Statement same, remove, add;
+};
+
+// Binds a line that tells a session (its local time and digest) to two parameters from
+// `at` on; NULL, which matches nothing, for a line not known.
+void BindLine(Statement& s, int at, std::int64_t local, std::uint64_t digest) {
+  if (digest == 0) {
+    s.Bind(at, nullptr).Bind(at + 1, nullptr);
+  } else {
+    s.Bind(at, SecondText(local)).Bind(at + 1, static_cast<std::int64_t>(digest));
+  }
+}
+
+bool AddSession(Statement& add, const KeptSession& session, std::int64_t run, std::int64_t seq) {
+  add.Bind(1, SecondText(session.counted));
+  BindLine(add, 2, session.start, session.start_digest);
+  BindLine(add, 4, session.end, session.end_digest);
+  return add.Bind(6, std::int64_t{session.cut_at_end ? 1 : 0})
+      .Bind(7, session.address)
+      .Bind(8, std::int64_t{session.outgoing ? 1 : 0})
+      .Bind(9, std::int64_t{session.ok ? 1 : 0})
+      .Bind(10, session.reason)
+      .Bind(11, std::int64_t{session.files_received})
+      .Bind(12, std::int64_t{session.files_sent})
+      .Bind(13, session.bytes_received)
+      .Bind(14, session.bytes_sent)
+      .Bind(15, session.file_bytes)
+      .Bind(16, session.file_seconds)
+      .Bind(17, run)
+      .Bind(18, seq)
+      .Run();
+}
+
+// Folds one session: the records of the same session (by its start or end line) that
+// know less than the run's give way to it; one that knows as much or more stays, and the
+// run's is dropped. False on an error of the store.
+bool FoldSession(SessionStatements& s, const KeptSession& session, std::int64_t run, std::int64_t* seq) {
+  BindLine(s.same, 1, session.start, session.start_digest);
+  BindLine(s.same, 3, session.end, session.end_digest);
+  const Knowledge known = KnowledgeOf(session);
+  std::vector<std::int64_t> replaced;
+  bool keep_stored = false;
+  while (s.same.Next()) {
+    Knowledge stored{(s.same.Int(1) != 0 ? 1 : 0) + (s.same.Int(2) != 0 ? 1 : 0), known.counted};
+    SecondOf(s.same.Text(3), &stored.counted);
+    if (known > stored) {
+      replaced.push_back(s.same.Int(0));
+    } else {
+      keep_stored = true;
+    }
+  }
+  if (!s.same.ok()) return false;
+  if (keep_stored) return true;
+  for (const std::int64_t id : replaced) {
+    if (!s.remove.Bind(1, id).Run()) return false;
+  }
+  return AddSession(s.add, session, run, (*seq)++);
+}
+
+}  // namespace
+
+bool HistoryStore::FoldSessions(const std::vector<KeptSession>& sessions, std::int64_t run_local, std::string* error) {
+  if (!StartRun(run_local, 0, error)) return false;
+  SessionStatements statements(db_);
+  std::int64_t seq = 0;
+  for (const KeptSession& session : sessions) {
+    // A session that no line tells again cannot be kept apart from itself.
+    if (session.start_digest == 0 && session.end_digest == 0) continue;
+    if (!FoldSession(statements, session, run_id_, &seq)) return Fail(db_, error);
+  }
+  return true;
+}
+
+bool HistoryStore::LoadSessions(std::int64_t first, std::int64_t end, std::vector<KeptSession>* sessions,
+                                std::string* error) {
+  Statement select(db_,
+                   "SELECT counted, start, start_digest, end, end_digest, cut_at_end, address, outgoing, ok, reason, "
+                   "files_received, files_sent, bytes_received, bytes_sent, file_bytes, file_seconds FROM sessions "
+                   "WHERE counted >= ? AND counted < ? ORDER BY cut_at_end, counted, run, seq");
+  select.Bind(1, SecondText(first)).Bind(2, SecondText(end));
+  while (select.Next()) {
+    KeptSession session;
+    if (!SecondOf(select.Text(0), &session.counted)) {
+      *error = Format(kDamagedSession, select.Text(0));
+      return false;
+    }
+    session.start_digest = static_cast<std::uint64_t>(select.Int(2));
+    if (session.start_digest != 0 && !SecondOf(select.Text(1), &session.start)) session.start_digest = 0;
+    session.end_digest = static_cast<std::uint64_t>(select.Int(4));
+    if (session.end_digest != 0 && !SecondOf(select.Text(3), &session.end)) session.end_digest = 0;
+    session.cut_at_end = select.Int(5) != 0;
+    // No longer than the mailer's log gives them, whatever the store says.
+    session.address = select.Text(6).substr(0, kMaxSessionText);
+    session.outgoing = select.Int(7) != 0;
+    session.ok = select.Int(8) != 0;
+    session.reason = select.Text(9).substr(0, kMaxSessionText);
+    session.files_received = static_cast<std::uint32_t>(select.Int(10));
+    session.files_sent = static_cast<std::uint32_t>(select.Int(11));
+    session.bytes_received = select.Real(12);
+    session.bytes_sent = select.Real(13);
+    session.file_bytes = select.Real(14);
+    session.file_seconds = select.Real(15);
+    sessions->push_back(std::move(session));
+  }
+  return select.ok() || Fail(db_, error);
 }
 
 bool HistoryStore::Commit(std::string* error) { return Exec(db_, "COMMIT", error); }

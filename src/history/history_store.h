@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mailer/binkd_sessions.h"
 #include "tosser/day_figures.h"
 
 struct sqlite3;
@@ -21,7 +22,7 @@ struct sqlite3;
 namespace kestrum {
 
 // The form of the store this program writes.
-inline constexpr int kHistorySchemaVersion = 1;
+inline constexpr int kHistorySchemaVersion = 2;
 
 // What folding the run's days did.
 struct FoldResult {
@@ -67,6 +68,10 @@ struct StoreSummary {
   std::int64_t first_day = 1;  // the days it holds (none: first_day > last_day)
   std::int64_t last_day = 0;
   std::string last_run;  // local time of the last run folded; empty: none
+  // The mailer's sessions it holds, and the local times of the first and last counted.
+  std::int64_t sessions = 0;
+  std::string first_session;
+  std::string last_session;
   // Of the days asked about: those it holds no piece of, and those it holds in part.
   std::vector<std::int64_t> missing;
   std::vector<std::int64_t> partial;
@@ -113,6 +118,16 @@ class HistoryStore {
   // holds; false, with *error empty, when it holds none.
   bool HeldStretch(std::int64_t* first, std::int64_t* last, std::string* error);
 
+  // Folds the mailer's sessions, each on its own: one the store holds already (by the same
+  // start or end line) is replaced by the run's when the run knows more of it (both lines
+  // where the store knew one, or a later last line), else kept; a new one is added. A
+  // session without a start or end line to tell it by is not kept.
+  bool FoldSessions(const std::vector<KeptSession>& sessions, std::int64_t run_local, std::string* error);
+
+  // The sessions counted at local times in [first, end), in the order they count: those
+  // cut at a log's end last, the rest by the time counted, then as the runs kept them.
+  bool LoadSessions(std::int64_t first, std::int64_t end, std::vector<KeptSession>* sessions, std::string* error);
+
   // Ends the run's transaction, keeping what it did; false (all undone) when it cannot.
   bool Commit(std::string* error);
 
@@ -120,8 +135,11 @@ class HistoryStore {
   struct FoldStatements;
 
   explicit HistoryStore(sqlite3* db) : db_(db) {}
-  // Creates the schema in an empty store, and checks the form of the store.
-  bool Prepare(std::string* error);
+  // Creates the schema in an empty store, checks the form of the store, and brings an
+  // older form up to this one after a copy of the file beside it (path.v1).
+  bool Prepare(const std::string& path, std::string* error);
+  // Records the run in the runs table, once.
+  bool StartRun(std::int64_t run_local, std::int64_t days, std::string* error);
   bool CheckForm(std::string* error);
   bool KeptPieces(FoldStatements& s, const std::string& day_text, std::vector<KeptPiece>* pieces, std::string* error);
   bool ApplyFold(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
@@ -130,6 +148,7 @@ class HistoryStore {
   bool WritePiece(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
 
   sqlite3* db_;
+  int form_ = 0;                    // the schema_version read
   std::unique_ptr<BusyWait> busy_;  // handed to SQLite for the connection's life
   std::int64_t run_id_ = 0;
 };

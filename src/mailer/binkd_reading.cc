@@ -216,10 +216,11 @@ void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local) {
 }
 
 BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod& period, std::int64_t now_local,
-                          unsigned threads, SessionSet* out) {
+                          unsigned threads, SessionSet* out, std::vector<KeptSession>* kept) {
   BinkdReading reading;
   reading.files.resize(files.size());
   BinkdSessions sessions(period, now_local);
+  if (kept != nullptr) sessions.KeepSessions();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const LogFile& file = files[i];
     BinkdFileReading& seen = reading.files[i];
@@ -245,6 +246,7 @@ BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod&
   const std::uint32_t before = SessionsCounted(*out);
   sessions.EndLog(out);
   if (!reading.files.empty()) reading.files.back().sessions += SessionsCounted(*out) - before;
+  if (kept != nullptr) *kept = std::move(sessions.kept_sessions());
   return reading;
 }
 

@@ -63,8 +63,9 @@ void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local);
 
 // Reads the files of the mailer's log, in the order given, into out; the run's local time
 // `now_local` (CivilSeconds of its fields) sets the year of the last lines. A long plain
-// file is read on `threads` threads.
+// file is read on `threads` threads. With `kept`, every session and call of the log is
+// also kept there on its own, in the order counted, whatever the period.
 BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod& period, std::int64_t now_local,
-                          unsigned threads, SessionSet* out);
+                          unsigned threads, SessionSet* out, std::vector<KeptSession>* kept = nullptr);
 
 }  // namespace kestrum

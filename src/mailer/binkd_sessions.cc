@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/line_digest.h"
 #include "platform/local_time.h"
 
 namespace kestrum {
@@ -57,6 +58,11 @@ bool BinkdLineReader::Read(std::string_view piece, bool has_nul, BinkdNote* note
   note->id = parsed.id;
   note->turns = months_.turns;
   note->event = event;
+  // The lines that start and end a session tell it from any other in the history store.
+  const bool bounds = event.kind == BinkdEvent::kCall || event.kind == BinkdEvent::kIncoming ||
+                      event.kind == BinkdEvent::kDone || event.kind == BinkdEvent::kConnectFailed ||
+                      event.kind == BinkdEvent::kUnreadDone;
+  note->digest = bounds ? LineDigest(piece) : 0;
   const auto keep = [](std::string_view text, std::array<char, 40>& to, std::uint8_t& size) {
     text = text.substr(0, to.size());
     std::copy(text.begin(), text.end(), to.begin());
@@ -146,7 +152,7 @@ void BinkdSessions::Apply(const BinkdNote& note) {
     case BinkdEvent::kIncoming:
       // An id taken again ends the session it had, cut short.
       if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason);
-      Start(id, event.kind == BinkdEvent::kCall, event.address, note.stamp);
+      Start(id, event.kind == BinkdEvent::kCall, event.address, note);
       break;
     case BinkdEvent::kDone:
     case BinkdEvent::kConnectFailed:
@@ -180,17 +186,19 @@ void BinkdSessions::End(std::uint64_t id, const BinkdNote& note, BinkdEvent even
   if (event.kind == BinkdEvent::kUnreadDone) {
     // An end line not of the form read still ends its session: failed, as its errors
     // say. Without a session open it tells nothing to count.
-    if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason);
+    if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason, &note);
     return;
   }
   // "done (?, …)" names no direction: the session's start line told it.
   if (event.kind == BinkdEvent::kDone && event.anonymous) event.outgoing = open != nullptr && open->outgoing;
-  Count(EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open), note.stamp,
-        note.turns);
+  const SessionOutcome outcome =
+      EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open);
+  Count(outcome, note.stamp, note.turns);
+  Keep(outcome, Moment{note.stamp, note.turns, std::nullopt}, open, &note, false);
   if (open != nullptr) Erase(id);
 }
 
-void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp) {
+void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdNote& note) {
   // Too many sessions open at once: the oldest still open ends, cut short.
   while (open_.size() >= kMaxOpen && !opened_.empty()) {
     const auto [old_id, order] = opened_.front();
@@ -203,8 +211,11 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
   open.order = next_order_++;
   open.outgoing = outgoing;
   open.address = IsAddress(address) ? address : std::string_view();
-  open.last = stamp;
+  open.last = note.stamp;
   open.turns = turns_;
+  open.start = note.stamp;
+  open.start_turns = note.turns;
+  open.start_digest = note.digest;
   opened_.emplace_back(id, open.order);
   last_id_ = id;
   last_found_ = &(open_[id] = std::move(open));
@@ -219,19 +230,84 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
   }
 }
 
-void BinkdSessions::EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason) {
+void BinkdSessions::EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason,
+                            const BinkdNote* end, bool at_log_end) {
   SessionOutcome outcome;
   outcome.outgoing = outgoing;
   outcome.address = open.address;
   outcome.reason = reason;
   outcome.file_bytes = open.file_bytes;
   outcome.file_seconds = open.file_seconds;
+  Moment counted{open.last, open.turns, std::nullopt};
   if (open.year) {
     CountInYear(outcome, open.last, *open.year);
+    counted = Moment{
+        open.last, 0,
+        CivilSeconds(*open.year, open.last.month, open.last.day, open.last.hour, open.last.minute, open.last.second)};
   } else {
     Count(outcome, open.last, open.turns);
   }
+  Keep(outcome, counted, &open, end, at_log_end);
   Erase(id);
+}
+
+SessionOutcome KeptSession::Outcome() const {
+  SessionOutcome outcome;
+  outcome.address = address;
+  outcome.outgoing = outgoing;
+  outcome.ok = ok;
+  outcome.reason = reason;
+  outcome.files_received = files_received;
+  outcome.files_sent = files_sent;
+  outcome.bytes_received = bytes_received;
+  outcome.bytes_sent = bytes_sent;
+  outcome.file_bytes = file_bytes;
+  outcome.file_seconds = file_seconds;
+  return outcome;
+}
+
+void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, const OpenSession* open,
+                         const BinkdNote* end, bool at_log_end) {
+  if (!keep_) return;
+  PendingSession pending;
+  KeptSession& kept = pending.session;
+  kept.address = outcome.address;
+  kept.reason = outcome.reason;
+  kept.outgoing = outcome.outgoing;
+  kept.ok = outcome.ok;
+  kept.files_received = outcome.files_received;
+  kept.files_sent = outcome.files_sent;
+  kept.bytes_received = outcome.bytes_received;
+  kept.bytes_sent = outcome.bytes_sent;
+  kept.file_bytes = outcome.file_bytes;
+  kept.file_seconds = outcome.file_seconds;
+  kept.cut_at_end = at_log_end;
+  pending.counted = counted;
+  if (open != nullptr && open->start_digest != 0) {
+    kept.start_digest = open->start_digest;
+    pending.start = Moment{open->start, open->start_turns, open->start_local};
+  }
+  if (end != nullptr && end->digest != 0) {
+    kept.end_digest = end->digest;
+    pending.end = Moment{end->stamp, end->turns, std::nullopt};
+  }
+  pending_.push_back(std::move(pending));
+}
+
+void BinkdSessions::ResolvePending(std::int64_t first_year) {
+  const auto at = [first_year](const Moment& m) {
+    return m.local ? *m.local
+                   : CivilSeconds(first_year + m.turns, m.stamp.month, m.stamp.day, m.stamp.hour, m.stamp.minute,
+                                  m.stamp.second);
+  };
+  for (PendingSession& pending : pending_) {
+    KeptSession& kept = pending.session;
+    kept.counted = at(pending.counted);
+    if (kept.start_digest != 0) kept.start = at(pending.start);
+    if (kept.end_digest != 0) kept.end = at(pending.end);
+    kept_.push_back(std::move(kept));
+  }
+  pending_.clear();
 }
 
 void BinkdSessions::Erase(std::uint64_t id) {
@@ -271,7 +347,12 @@ BinkdFileLines BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months
     // The sessions still open go on into the next file with their year.
     for (auto& [id, open] : open_) {
       if (!open.year) open.year = first_year + open.turns;
+      if (!open.start_local) {
+        open.start_local = CivilSeconds(first_year + open.start_turns, open.start.month, open.start.day,
+                                        open.start.hour, open.start.minute, open.start.second);
+      }
     }
+    ResolvePending(first_year);
   }
   years_.clear();
   turns_ = 0;
@@ -284,9 +365,10 @@ void BinkdSessions::EndLog(SessionSet* out) {
   for (const auto& [id, order] : opened_) {
     const auto open = open_.find(id);
     if (open != open_.end() && open->second.order == order)
-      EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
+      EndOpen(id, open->second, open->second.outgoing, kCutSessionReason, nullptr, true);
   }
   opened_.clear();
+  ResolvePending(0);  // every moment is known by now
   out->AddUp(of_known_year_);
   of_known_year_ = SessionSet();
 }

@@ -34,13 +34,14 @@
 namespace kestrum {
 
 // A line of the mailer's log that counts, read apart from the sessions (on a reading
-// thread, say): its fields, its address and reason copied, and how many turns of the
-// months were read before it.
+// thread, say): its fields, its address and reason copied, how many turns of the months
+// were read before it, and a digest of the line (LineDigest) that tells it again.
 struct BinkdNote {
   char level = ' ';
   BinkdStamp stamp;
   std::uint64_t id = 0;
   std::uint32_t turns = 0;
+  std::uint64_t digest = 0;
   BinkdEvent event;  // without its address and reason: they are the note's own texts
   std::uint8_t address_size = 0;
   std::uint8_t reason_size = 0;
@@ -49,6 +50,32 @@ struct BinkdNote {
 
   std::string_view Address() const { return {address.data(), address_size}; }
   std::string_view Reason() const { return {reason.data(), reason_size}; }
+};
+
+// A session or call on its own, as the history store keeps it: how it ended, the local
+// time it counts at (CivilSeconds of its fields), and the lines that tell it from any
+// other, each by its local time and digest (0: none): its start line, unless the log
+// began after it, and its end line, unless it was cut short.
+struct KeptSession {
+  std::int64_t counted = 0;
+  std::int64_t start = 0;
+  std::uint64_t start_digest = 0;
+  std::int64_t end = 0;
+  std::uint64_t end_digest = 0;
+  bool cut_at_end = false;  // still open when the log ended: counted after all others
+  std::string address;      // as the mailer wrote it; empty: none
+  std::string reason;
+  bool outgoing = false;
+  bool ok = false;
+  std::uint32_t files_received = 0;
+  std::uint32_t files_sent = 0;
+  double bytes_received = 0.0;
+  double bytes_sent = 0.0;
+  double file_bytes = 0.0;
+  double file_seconds = 0.0;
+
+  // The outcome that a session set counts, pointing into this session.
+  SessionOutcome Outcome() const;
 };
 
 // What the lines of one file told of its months: whether any was of the mailer's form,
@@ -103,6 +130,11 @@ class BinkdSessions {
   BinkdFileLines EndFile(SessionSet* out, const BinkdMonths& months);
   // Ends the log after its last file: the sessions still open count as cut short.
   void EndLog(SessionSet* out);
+  // Keeps every session and call of the log from here on, whatever the period, into
+  // kept_sessions() as their files end.
+  void KeepSessions() { keep_ = true; }
+  std::vector<KeptSession>& kept_sessions() { return kept_; }
+
   // A log of one file: EndFile, then EndLog.
   void Finish(SessionSet* out) {
     EndFile(out);
@@ -133,19 +165,46 @@ class BinkdSessions {
     std::uint32_t turns = 0;
     // A file before this one held its last line: of this year.
     std::optional<std::int64_t> year;
+    // Its start line, when sessions are kept: its stamp and turns, and its local time
+    // once its file has ended.
+    BinkdStamp start;
+    std::uint32_t start_turns = 0;
+    std::optional<std::int64_t> start_local;
+    std::uint64_t start_digest = 0;
+  };
+  // A moment of a line whose year is known once its file ends, or is known already.
+  struct Moment {
+    BinkdStamp stamp;
+    std::uint32_t turns = 0;
+    std::optional<std::int64_t> local;
+  };
+  // A kept session whose moments its file's end tells.
+  struct PendingSession {
+    KeptSession session;
+    Moment counted;
+    Moment start;
+    Moment end;
   };
   struct YearFigures {
     std::int64_t first_year = 0;  // the year of the file's first line that they assume
     SessionSet sessions;
   };
 
-  void Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdStamp& stamp);
+  void Start(std::uint64_t id, bool outgoing, std::string_view address, const BinkdNote& note);
   // Adds what a line tells of its open session: an address, a file moved, an error.
   static void Gather(OpenSession& open, const BinkdEvent& event);
   // Ends a session or call by its end line (done, a call that failed), with its open
   // session, if any.
   void End(std::uint64_t id, const BinkdNote& note, BinkdEvent event, OpenSession* open);
-  void EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason);
+  // Ends an open session without an end line that tells how (end: one that does not).
+  void EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason,
+               const BinkdNote* end = nullptr, bool at_log_end = false);
+  // Keeps a session counted at `counted`, when sessions are kept.
+  void Keep(const SessionOutcome& outcome, const Moment& counted, const OpenSession* open, const BinkdNote* end,
+            bool at_log_end);
+  // The kept sessions of the file just read, their moments told by the year of its first
+  // line, join kept_sessions().
+  void ResolvePending(std::int64_t first_year);
   void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
   // Counts at a stamp whose year is known.
   void CountInYear(const SessionOutcome& outcome, const BinkdStamp& stamp, std::int64_t year);
@@ -169,6 +228,10 @@ class BinkdSessions {
   std::uint64_t next_order_ = 0;
   std::vector<YearFigures> years_;
   SessionSet of_known_year_;  // sessions whose last line was in a file before
+
+  bool keep_ = false;
+  std::vector<PendingSession> pending_;  // kept sessions of the file being read
+  std::vector<KeptSession> kept_;
 };
 
 // The year rule: the year of a log's last line of the given stamp, a log that ends no

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/fido_address.h"
+#include "common/line_digest.h"
 #include "mailer/binkd_line.h"
 #include "mailer/binkd_sessions.h"
 #include "platform/local_time.h"
@@ -348,6 +349,54 @@ TEST_F(BinkdSessionsTest, TheYearComesFromTheLogsEnd) {
     for (const SessionRecord& link : set.links()) counted += link.name.substr(4, 1);
     EXPECT_EQ(counted, c.counted) << c.name;
   }
+}
+
+// Kept for the history store, every session of the log stands on its own, whatever the
+// period: its lines' times in their years, told across files and New Year, and digests of
+// its start and end lines where it has them.
+TEST_F(BinkdSessionsTest, EachSessionIsKeptWithTheLinesThatTellIt) {
+  const std::int64_t now = CivilSeconds(2027, 0, 2, 12, 0, 0);
+  ReportPeriod window([now] { return now; });
+  ASSERT_EQ(window.HandlePeriod("0,00:00 0,01:00"), nullptr);
+  BinkdSessions sessions(window, now);
+  sessions.KeepSessions();
+  SessionSet set;
+  const std::string start = "+ 31 Dec 23:59:58 [1] call to 1:1/1@fidonet\n";
+  const std::string end = "+ 01 Jan 00:00:02 [1] done (to 1:1/1@fidonet, OK, S/R: 1/0 (100/0 bytes))\n";
+  for (const std::string& line :
+       {std::string("+ 30 Dec 10:00:00 [9] done (from 1:1/9, OK, S/R: 0/0 (0/0 bytes))\n"), start,
+        std::string("+ 31 Dec 23:59:59 [1] sent: a (100, 50.00 CPS, 1:1/1@fidonet)\n")}) {
+    sessions.ReadLine(line);
+  }
+  sessions.EndFile(&set);
+  sessions.ReadLine(end);
+  sessions.ReadLine("+ 02 Jan 11:00:00 [2] incoming session with 127.0.0.1\n");
+  sessions.ReadLine("+ 02 Jan 11:00:01 [2] addr: 1:1/2@fidonet\n");
+  sessions.EndFile(&set);
+  sessions.EndLog(&set);
+  EXPECT_TRUE(set.links().empty());  // nothing of it lies in the period
+
+  const std::vector<KeptSession>& kept = sessions.kept_sessions();
+  ASSERT_EQ(kept.size(), 3U);
+  // The end without its start: told by its end line alone.
+  EXPECT_EQ(kept[0].counted, CivilSeconds(2026, 11, 30, 10, 0, 0));
+  EXPECT_EQ(kept[0].start_digest, 0U);
+  EXPECT_NE(kept[0].end_digest, 0U);
+  // Across files and New Year: both lines, each in its year, and the file moved.
+  EXPECT_EQ(kept[1].start, CivilSeconds(2026, 11, 31, 23, 59, 58));
+  EXPECT_EQ(kept[1].start_digest, LineDigest(start));
+  EXPECT_EQ(kept[1].end, CivilSeconds(2027, 0, 1, 0, 0, 2));
+  EXPECT_EQ(kept[1].end_digest, LineDigest(end));
+  EXPECT_EQ(kept[1].counted, kept[1].end);
+  EXPECT_EQ(kept[1].address, "1:1/1@fidonet");
+  EXPECT_TRUE(kept[1].ok && kept[1].outgoing);
+  EXPECT_EQ(kept[1].file_seconds, 2.0);
+  // Open at the log's end: counted at its last line, cut short, no end line.
+  EXPECT_TRUE(kept[2].cut_at_end);
+  EXPECT_EQ(kept[2].counted, CivilSeconds(2027, 0, 2, 11, 0, 1));
+  EXPECT_EQ(kept[2].start, CivilSeconds(2027, 0, 2, 11, 0, 0));
+  EXPECT_EQ(kept[2].end_digest, 0U);
+  EXPECT_FALSE(kept[2].ok);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/line_digest.h"
 #include "tosser/area_set.h"
 #include "tosser/link_set.h"
 #include "tosser/time_figures.h"
@@ -40,9 +41,6 @@ struct DayStretch {
   // Joins another stretch of the same day.
   void Join(const DayStretch& other);
 };
-
-// A digest of a line as read (its newline taken off); 0 for a line without a newline.
-std::uint64_t LineDigest(std::string_view line);
 
 // How the stretch a run read of a day stands to a stretch held of it before.
 enum class StretchRelation {
