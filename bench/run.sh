@@ -234,3 +234,38 @@ run_history() {
   }'
 }
 run_history
+
+# The mailer's sessions in the history store: the mailer's month with History.Base, a first
+# run (every session written) and a second (each found kept already), against the run
+# without it; the store's size; and the month's B and b from the store alone, which must be
+# those of the log read without it.
+run_history_binkd() {
+  local dir=$root/build/bench/$size-$links-binkd
+  cd "$dir"
+  cat binkd.log > /dev/null
+  { cat Kestrum.Cfg; printf 'History.Base history.db\r\n'; } > History.Cfg
+  rm -f history.db
+  mkdir -p alone
+  local t_plain t_first m_first t_second m_second t_alone m_alone
+  read -r t_plain _ < <(measure "$root/build/release/kestrum" -c Kestrum.Cfg)
+  cp sessions.rep plain.rep
+  read -r t_first m_first < <(measure_once "$root/build/release/kestrum" -c History.Cfg)
+  read -r t_second m_second < <(measure "$root/build/release/kestrum" -c History.Cfg)
+  cp Squish.cfg alone/
+  : > alone/binkd.log
+  sed 's|^History.Base .*|History.Base ../history.db\r|' History.Cfg > alone/History.Cfg
+  read -r t_alone m_alone < <(cd alone && measure "$root/build/release/kestrum" -c History.Cfg)
+  local same=no
+  cmp -s plain.rep alone/sessions.rep && same=yes
+  awk -v plain="$t_plain" -v first="$t_first" -v mf="$m_first" -v second="$t_second" -v ms="$m_second" \
+      -v alone="$t_alone" -v ma="$m_alone" -v same="$same" -v store="$(wc -c < history.db)" \
+      -v sessions="$(sqlite3 history.db 'SELECT count(*) FROM sessions')" 'BEGIN {
+    printf "history: the binkd month with History.Base (%d sessions)\n", sessions
+    printf "  without          %5.2f s\n", plain
+    printf "  first run        %5.2f s, peak RSS %.1f MiB  (%.2f times)\n", first, mf / 1024, (plain > 0 ? first / plain : 0)
+    printf "  second run       %5.2f s, peak RSS %.1f MiB  (%.2f times)\n", second, ms / 1024, (plain > 0 ? second / plain : 0)
+    printf "  store            %5.1f MiB (%.0f bytes a session)\n", store / 1048576, (sessions > 0 ? store / sessions : 0)
+    printf "  month from store %5.2f s, peak RSS %.1f MiB  (the log'"'"'s reports: %s)\n", alone, ma / 1024, same
+  }'
+}
+run_history_binkd

@@ -57,7 +57,8 @@ struct Line {
 };
 
 // Random sessions and calls over nineteen days: in and out, OK and failed for many
-// reasons, with files, addresses given late or never, several in one second, and lines
+// reasons, with files, addresses given late or never, several in one second, an id taken
+// again while its session is under way, a line written twice in one second, and lines
 // that count nothing between them. Each session's first and last moments are kept too.
 struct RandomMailerLog {
   std::vector<Line> lines;
@@ -68,7 +69,8 @@ struct RandomMailerLog {
     int pid = 100;
     for (int at = pick(3600); at < 19 * kDay; at += 1 + pick(4000)) {
       const std::string address = "2:5020/" + std::to_string(pick(5)) + "@fidonet";
-      const std::string id = "[" + std::to_string(pid++) + "] ";
+      // Now and then the id of the session before, which may still be under way.
+      const std::string id = "[" + std::to_string(pick(8) == 0 ? pid - 1 : pid++) + "] ";
       const int length = pick(4) == 0 ? 0 : pick(900);
       const auto add = [&](int wall, const std::string& text, char level = '+') {
         lines.push_back({wall, id + text, level});
@@ -79,6 +81,7 @@ struct RandomMailerLog {
         case 0:  // a call that never connected
           add(at, "call to " + address);
           add(at + length / 10, "connection to " + address + " failed: " + reason, '?');
+          if (pick(4) == 0) add(at + length / 10, "connection to " + address + " failed: " + reason, '?');
           break;
         case 1:  // an outgoing session with files
           add(at, "call to " + address);
@@ -267,48 +270,78 @@ TEST_F(HistorySessionsTest, AFullDiskOrAKilledRunLeavesTheSessionsWhole) {
   EXPECT_TRUE(ReadRaw("r.rep") == from_log);
 }
 
-// A store of the form before sessions is copied beside itself, then brought up to date
-// in the run's transaction: its days stay, the sessions join them.
-TEST_F(HistorySessionsTest, AStoreOfTheFormBeforeIsCopiedThenBroughtUpToDate) {
-  WriteText("tosser.log", "01 Jan 27  10:00:00 SU.A: toss - 1 (100 bytes)\n");
-  WriteText("binkd.log",
-            "+ 01 Jan 10:00:00 [14] call to 2:5020/3@fidonet\n"
-            "? 01 Jan 10:00:00 [14] connection to 2:5020/3@fidonet failed: Connection refused\n");
-  Configure("1,00:00 0,00:00", true, true);
-  ASSERT_EQ(Run({"-c", "k.cfg"}, "2027-01-02 12:00:00", "Europe/Berlin").status, 0);
-  const std::string report = ReadRaw("r.rep");
-  const RunResult check = Run({"-t", "-c", "k.cfg"}, "2027-01-02 12:00:00", "Europe/Berlin");
-  EXPECT_NE(check.out.find(Cp866("  сеансов мейлера: 1, с 2027-01-01 10:00:00 по 2027-01-01 10:00:00\n")),
-            std::string::npos)
-      << check.out;
-  // The form before: no sessions, schema_version 1.
+// The rows of a query on a database, "|" between columns, one line each.
+std::string Query(const std::filesystem::path& path, const char* sql) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE sessions; UPDATE kestrum SET value = 1 WHERE key = 'schema_version'; VACUUM",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  std::string rows;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(
+        db, sql,
+        [](void* out, int n, char** values, char**) {
+          auto& text = *static_cast<std::string*>(out);
+          for (int i = 0; i < n; ++i) text += std::string(i > 0 ? "|" : "") + (values[i] != nullptr ? values[i] : "");
+          text += '\n';
+          return 0;
+        },
+        &rows, nullptr);
+  }
   sqlite3_close(db);
-  const std::string old = ReadRaw("hist.db");
-  WriteText("tosser.log", "");
-  WriteText("binkd.log", "");
-  const RunResult run = Run({"-c", "k.cfg"}, "2027-01-02 12:00:00", "Europe/Berlin");
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ReadRaw("hist.db.v1"), old);
-  // The days come from the store; the sessions it never held are gone with the log.
-  const std::string now = ReadRaw("r.rep");
-  const auto areas = [](const std::string& text) { return text.substr(std::min(text.find("Su.A"), text.size())); };
-  EXPECT_EQ(areas(now), areas(report));
-  EXPECT_NE(areas(now), "");
-  EXPECT_EQ(now.find("2:5020/3"), std::string::npos) << now;
-  EXPECT_NE(report.find("2:5020/3"), std::string::npos) << report;
-  ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* version = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM kestrum WHERE key = 'schema_version'", -1, &version, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
-  sqlite3_finalize(version);
-  sqlite3_close(db);
+  return rows;
+}
+
+// A store of the form before sessions is copied beside itself, then brought up to date
+// in the run's transaction: its days stay, the sessions join them. When the copy cannot
+// be made, the store stays as it was and the reports are the logs' alone.
+TEST_F(HistorySessionsTest, AStoreOfTheFormBeforeIsCopiedThenBroughtUpToDate) {
+  constexpr const char* kPieces = "SELECT source, day, first, last, lines FROM pieces";
+  constexpr const char* kForm = "SELECT value FROM kestrum WHERE key = 'schema_version'";
+  for (const bool copy_fails : {false, true}) {
+    SCOPED_TRACE(copy_fails);
+    std::filesystem::remove_all(Path("hist.db.v1"));
+    std::filesystem::remove(Path("hist.db"));
+    WriteText("tosser.log", "01 Jan 27  10:00:00 SU.A: toss - 1 (100 bytes)\n");
+    WriteText("binkd.log",
+              "+ 01 Jan 10:00:00 [14] call to 2:5020/3@fidonet\n"
+              "? 01 Jan 10:00:00 [14] connection to 2:5020/3@fidonet failed: Connection refused\n");
+    Configure("1,00:00 0,00:00", true, true);
+    ASSERT_EQ(Run({"-c", "k.cfg"}, "2027-01-02 12:00:00", "Europe/Berlin").status, 0);
+    const std::string report = ReadRaw("r.rep");
+    const RunResult check = Run({"-t", "-c", "k.cfg"}, "2027-01-02 12:00:00", "Europe/Berlin");
+    EXPECT_NE(check.out.find(Cp866("  сеансов мейлера: 1, с 2027-01-01 10:00:00 по 2027-01-01 10:00:00\n")),
+              std::string::npos)
+        << check.out;
+    // The form before: no sessions, schema_version 1.
+    Query(Path("hist.db"),
+          "DROP VIEW session_list; DROP TABLE sessions; UPDATE kestrum SET value = 1 WHERE key = 'schema_version'; "
+          "VACUUM");
+    ASSERT_EQ(Query(Path("hist.db"), kForm), "1\n");
+    const std::string pieces = Query(Path("hist.db"), kPieces);
+    const std::string old = ReadRaw("hist.db");
+    if (copy_fails) std::filesystem::create_directory(Path("hist.db.v1"));
+    WriteText("tosser.log", "");
+    WriteText("binkd.log", "");
+    const RunResult run = Run({"-c", "k.cfg"}, "2027-01-02 12:00:00", "Europe/Berlin");
+    const std::string now = ReadRaw("r.rep");
+    const auto areas = [](const std::string& text) { return text.substr(std::min(text.find("Su.A"), text.size())); };
+    EXPECT_EQ(now.find("2:5020/3"), std::string::npos) << now;
+    EXPECT_NE(report.find("2:5020/3"), std::string::npos) << report;
+    if (copy_fails) {
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_NE(run.out.find(Cp866("не могу сохранить копию hist.db.v1")), std::string::npos) << run.out;
+      EXPECT_TRUE(ReadRaw("hist.db") == old);
+      EXPECT_FALSE(Exists("hist.db.v1.tmp"));
+      EXPECT_EQ(areas(now), "");  // the log's alone: empty
+      continue;
+    }
+    // The days come from the store; the sessions it never held are gone with the log.
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Query(Path("hist.db.v1"), kForm), "1\n");
+    EXPECT_EQ(Query(Path("hist.db.v1"), kPieces), pieces);
+    EXPECT_EQ(Query(Path("hist.db"), kForm), "2\n");
+    EXPECT_EQ(Query(Path("hist.db"), kPieces), pieces);
+    EXPECT_EQ(areas(now), areas(report));
+    EXPECT_NE(areas(now), "");
+  }
 }
 
 }  // namespace

@@ -149,6 +149,24 @@ std::optional<std::pair<std::int64_t, std::int64_t>> HeldBy(const std::vector<Fi
 Run::Run(Sink& console, Clock clock)
     : console_(console), period_(std::move(clock)), log_threads_(DefaultLogThreads()) {}
 
+// What the store and the log hold of the period's days, once folded.
+struct Run::HistoryView {
+  bool unwritten = false;           // the store could not be written: the figures are the logs' alone
+  std::vector<TosserDay> log_days;  // the log's days, whole
+  std::vector<TosserDay> stored;    // the store's pieces of the period's days
+  FoldResult fold;
+  // The windows in local time (none: end <= start): the period's, and the compared one's
+  // when the run compares.
+  std::int64_t period_start = 0;
+  std::int64_t period_end = 0;
+  std::int64_t compared_start = 0;
+  std::int64_t compared_end = 0;
+  std::int64_t first_held_day = 0;  // the days the store may hold
+  std::int64_t last_held_day = -1;
+  std::int64_t stored_first = 1;  // the first and last lines the store holds (none: first > last)
+  std::int64_t stored_last = 0;
+};
+
 Run::~Run() = default;
 
 // The one place that says which code serves which keyword; the statistics and reports
@@ -186,7 +204,8 @@ int Run::Main(const std::vector<std::string>& args) {
   history_first_.reset();
   tosser_held_.reset();
   tosser_first_.reset();
-  kept_sessions_.clear();
+  history_view_.reset();
+  kept_sessions_ = KeptSessions();
   missing_days_.clear();
   missing_days_row_.clear();
   days_.reset();
@@ -320,29 +339,15 @@ bool Run::ReadTosserLog() {
   if (history) {
     tosser_held_ = held;
     tosser_first_ = first;
+    // The log's days are cut down to those the windows may want before the mailer's log
+    // is read.
+    history_view_ = std::make_unique<HistoryView>();
+    PrepareHistoryView(history_view_.get());
   } else if (compared_) {
     NoteLogStart(first);
   }
   return true;
 }
-
-// What the store and the log hold of the period's days, once folded.
-struct Run::HistoryView {
-  bool unwritten = false;           // the store could not be written: the figures are the logs' alone
-  std::vector<TosserDay> log_days;  // the log's days, whole
-  std::vector<TosserDay> stored;    // the store's pieces of the period's days
-  FoldResult fold;
-  // The windows in local time (none: end <= start): the period's, and the compared one's
-  // when the run compares.
-  std::int64_t period_start = 0;
-  std::int64_t period_end = 0;
-  std::int64_t compared_start = 0;
-  std::int64_t compared_end = 0;
-  std::int64_t first_held_day = 0;  // the days the store may hold
-  std::int64_t last_held_day = -1;
-  std::int64_t stored_first = 1;  // the first and last lines the store holds (none: first > last)
-  std::int64_t stored_last = 0;
-};
 
 void Run::PrepareHistoryView(HistoryView* view) {
   if (days_ && tosser_held_) view->log_days = DaysOf(*days_, tosser_held_->first, tosser_held_->second);
@@ -374,8 +379,11 @@ void Run::PrepareHistoryView(HistoryView* view) {
 }
 
 bool Run::UseHistory() {
-  HistoryView view;
-  PrepareHistoryView(&view);
+  if (!history_view_) {
+    history_view_ = std::make_unique<HistoryView>();
+    PrepareHistoryView(history_view_.get());
+  }
+  HistoryView& view = *history_view_;
   const std::string path = keywords_.KeywordValue(kHistoryBase);
   std::string error;
   std::unique_ptr<HistoryStore> store = HistoryStore::Open(
@@ -384,11 +392,17 @@ bool Run::UseHistory() {
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
+  if (!store->unwritable().empty()) NotWritten(path, store->unwritable(), &view);
   std::optional<SessionSet> sessions;
-  if (days_ && !FoldIntoHistory(*store, path, &view)) return false;
+  if (days_ && !view.unwritten && !FoldIntoHistory(*store, path, &view)) return false;
   if (!view.unwritten && sessions_ && !FoldSessionsIntoHistory(*store, path, &view, &sessions)) return false;
   if (!view.unwritten && !store->Commit(&error)) NotWritten(path, error, &view);
   if (!view.unwritten && sessions) sessions_ = std::move(sessions);
+  // What the fold kept of days whose stretches crossed, once it stands.
+  for (const FoldResult::Crossing& crossing : view.fold.crossings) {
+    Print(console_, kHistoryCrossed, DayText(crossing.day),
+          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
+  }
   if (!days_) return true;
   TakeDaysFromHistory(view, tosser_held_);
   if (compared_) {
@@ -419,34 +433,48 @@ bool Run::FoldSessionsIntoHistory(HistoryStore& store, const std::string& path, 
   // log's very end, say) count in this run's reports alone.
   const std::int64_t first = view->first_held_day * kSecondsPerDay;
   const std::int64_t end = (view->last_held_day + 1) * kSecondsPerDay;
-  std::vector<KeptSession> kept;
-  std::vector<KeptSession> untold;
-  for (KeptSession& session : kept_sessions_) {
-    if (session.counted < first || session.counted >= end) continue;
-    (session.start_digest == 0 && session.end_digest == 0 ? untold : kept).push_back(std::move(session));
-  }
-  kept_sessions_.clear();
-  if (!store.FoldSessions(kept, LocalSeconds(period_.Now()), &error)) {
+  std::vector<KeptSession>& kept = kept_sessions_.sessions;
+  std::erase_if(kept, [&](const KeptSession& session) { return session.counted < first || session.counted >= end; });
+  const auto untold_from = std::stable_partition(
+      kept.begin(), kept.end(), [](const KeptSession& s) { return s.start_digest != 0 || s.end_digest != 0; });
+  std::vector<KeptSession> untold(untold_from, kept.end());
+  kept.erase(untold_from, kept.end());
+  const bool folded = store.FoldSessions(kept_sessions_, LocalSeconds(period_.Now()), &error);
+  std::vector<KeptSession>().swap(kept);
+  if (!folded) {
     NotWritten(path, error, view);
     return true;
   }
-  // The period's sessions, a margin wider than its window for the zone's offsets, in the
-  // order they count; the store's first where a run's untold one counts at the same time.
-  std::vector<KeptSession> all;
+  // The period's sessions, read a margin wider than its window for the zone's offsets, in
+  // the order they count, the untold ones among them (after the store's of the same time).
+  const auto before = [](bool cut_a, std::int64_t a, bool cut_b, std::int64_t b) {
+    return cut_a != cut_b ? cut_b : a < b;
+  };
+  std::stable_sort(untold.begin(), untold.end(), [&](const KeptSession& a, const KeptSession& b) {
+    return before(a.cut_at_end, a.order_at, b.cut_at_end, b.order_at);
+  });
+  SessionSet& set = sessions->emplace();
+  const auto count = [&](const SessionOutcome& outcome, std::int64_t counted) {
+    if (period_.ContainsLocal(FloorDiv(counted, 60) * 60)) set.Count(outcome, counted);
+  };
+  std::size_t next = 0;
+  const auto count_untold_before = [&](bool cut_at_end, std::int64_t order_at) {
+    for (; next < untold.size() && before(untold[next].cut_at_end, untold[next].order_at, cut_at_end, order_at);
+         ++next) {
+      count(kept_sessions_.Outcome(untold[next]), untold[next].counted);
+    }
+  };
+  const auto take = [&](const SessionOutcome& outcome, std::int64_t counted, std::int64_t order_at, bool cut_at_end) {
+    count_untold_before(cut_at_end, order_at);
+    count(outcome, counted);
+  };
   if (view->period_end > view->period_start &&
       !store.LoadSessions(std::max(view->period_start - 2 * kSecondsPerDay, first),
-                          std::min(view->period_end + 2 * kSecondsPerDay, end), &all, &error)) {
+                          std::min(view->period_end + 2 * kSecondsPerDay, end), take, &error)) {
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
-  all.insert(all.end(), std::make_move_iterator(untold.begin()), std::make_move_iterator(untold.end()));
-  std::stable_sort(all.begin(), all.end(), [](const KeptSession& a, const KeptSession& b) {
-    return a.cut_at_end != b.cut_at_end ? b.cut_at_end : a.counted < b.counted;
-  });
-  SessionSet& set = sessions->emplace();
-  for (const KeptSession& session : all) {
-    if (period_.ContainsLocal(FloorDiv(session.counted, 60) * 60)) set.Count(session.Outcome(), session.counted);
-  }
+  count_untold_before(true, std::numeric_limits<std::int64_t>::max());
   return true;
 }
 
@@ -457,10 +485,6 @@ bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryV
     return true;
   };
   if (!store.FoldTosserDays(view->log_days, LocalSeconds(period_.Now()), &view->fold, &error)) return not_written();
-  for (const FoldResult::Crossing& crossing : view->fold.crossings) {
-    Print(console_, kHistoryCrossed, DayText(crossing.day),
-          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
-  }
   // The store's days that the windows take: their whole days that the log lacks or holds
   // less of, read a run of days at a time.
   std::vector<std::int64_t> wanted;

@@ -139,7 +139,8 @@ class Run {
   // sessions each on its own, for the fold.
   std::optional<std::pair<std::int64_t, std::int64_t>> tosser_held_;
   std::optional<std::int64_t> tosser_first_;
-  std::vector<KeptSession> kept_sessions_;
+  KeptSessions kept_sessions_;
+  std::unique_ptr<HistoryView> history_view_;
   // Only when a report compares: the window as the reports name it.
   std::optional<ComparedWindow> compared_;
   ReportFiles report_files_;

@@ -96,20 +96,24 @@ CREATE VIEW area_days AS
 INSERT INTO kestrum VALUES ('schema_version', 1);
 )sql";
 
-// What version 2 adds to version 1: the mailer's sessions, each on its own.
+// What version 2 adds to version 1: the mailer's sessions, each on its own. Their times
+// are local seconds since 1970-01-01 0:00 (SQLite's datetime(x, 'unixepoch') writes them
+// as local times), their address and reason ids of names: a session takes a few dozen
+// bytes, and the view session_list shows them as text.
 constexpr const char* kSessionsSchema = R"sql(
 CREATE TABLE sessions (
   id INTEGER PRIMARY KEY,
-  counted TEXT NOT NULL,
-  start TEXT,
+  counted INTEGER NOT NULL,
+  order_at INTEGER NOT NULL,
+  start INTEGER,
   start_digest INTEGER,
-  end TEXT,
+  end INTEGER,
   end_digest INTEGER,
   cut_at_end INTEGER NOT NULL,
-  address TEXT NOT NULL,
+  address INTEGER NOT NULL,
   outgoing INTEGER NOT NULL,
   ok INTEGER NOT NULL,
-  reason TEXT NOT NULL,
+  reason INTEGER NOT NULL,
   files_received INTEGER NOT NULL,
   files_sent INTEGER NOT NULL,
   bytes_received REAL NOT NULL,
@@ -120,8 +124,13 @@ CREATE TABLE sessions (
   seq INTEGER NOT NULL
 );
 CREATE INDEX sessions_counted ON sessions (counted);
-CREATE INDEX sessions_start ON sessions (start, start_digest);
-CREATE INDEX sessions_end ON sessions (end, end_digest);
+CREATE INDEX sessions_start ON sessions (start);
+CREATE INDEX sessions_end ON sessions (end);
+CREATE VIEW session_list AS
+  SELECT datetime(counted, 'unixepoch') AS counted, datetime(start, 'unixepoch') AS start,
+         datetime(end, 'unixepoch') AS end, cut_at_end, a.name AS address, outgoing, ok, r.name AS reason,
+         files_received, files_sent, bytes_received, bytes_sent, file_bytes, file_seconds, run
+  FROM sessions JOIN names a ON a.id = sessions.address JOIN names r ON r.id = sessions.reason;
 UPDATE kestrum SET value = 2 WHERE key = 'schema_version';
 )sql";
 
@@ -142,7 +151,7 @@ constexpr std::string_view kNewerStore =
     "хранилище более новой версии Kestrum (schema_version %lld; эта версия знает %d)"_cp866;
 constexpr std::string_view kUnknownForm = "неизвестная версия хранилища (schema_version %lld)"_cp866;
 constexpr std::string_view kDamagedDay = "повреждена запись дня %s"_cp866;
-constexpr std::string_view kDamagedSession = "повреждена запись сеанса %s"_cp866;
+constexpr std::string_view kDamagedSession = "повреждена запись сеанса %lld"_cp866;
 // The longest address or reason a note of the mailer's log holds.
 constexpr std::size_t kMaxSessionText = 40;
 constexpr std::string_view kBrokenStore = "в хранилище нет нужной таблицы или столбца"_cp866;
@@ -272,6 +281,9 @@ std::string ClockText(std::int64_t local, bool seconds = false) {
   return text;
 }
 std::string MinuteText(std::int64_t local) { return DayText(FloorDiv(local, kSecondsPerDay)) + ' ' + ClockText(local); }
+std::string SecondText(std::int64_t local) {
+  return DayText(FloorDiv(local, kSecondsPerDay)) + ' ' + ClockText(local, true);
+}
 // The local minute of "HH:MM" on a day, or of "YYYY-MM-DD HH:MM"; false for another text.
 bool ClockOf(std::string_view text, std::int64_t day, std::int64_t* local) {
   if (text.size() != 5 || text[2] != ':') return false;
@@ -342,6 +354,48 @@ bool DayOfText(std::string_view text, std::int64_t* day) {
   return date.month == fields[1] && date.day == fields[2];
 }
 
+namespace {
+
+// Copies the store at `from` to the file `to` by way of a temporary file beside it, by
+// SQLite's own backup through a connection of its own (the run's holds the store for
+// writing, which a backup may not read through); false, with *error, leaving no file
+// behind, when it cannot.
+bool CopyStore(const std::string& from, const std::string& to, std::string* error) {
+  const std::string temporary = to + ".tmp";
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  sqlite3* source = nullptr;
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_open_v2(temporary.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (backup == nullptr) {
+      rc = sqlite3_errcode(copy);
+    } else {
+      rc = sqlite3_backup_step(backup, -1);
+      const int finished = sqlite3_backup_finish(backup);
+      rc = rc == SQLITE_DONE ? finished : rc;
+    }
+  }
+  if (rc != SQLITE_OK) {
+    *error = copy != nullptr ? sqlite3_errmsg(copy) : source != nullptr ? sqlite3_errmsg(source) : sqlite3_errstr(rc);
+  }
+  sqlite3_close_v2(copy);
+  sqlite3_close_v2(source);
+  std::error_code failed;
+  if (rc == SQLITE_OK) std::filesystem::rename(temporary, to, failed);
+  if (rc == SQLITE_OK && !failed) return true;
+  if (failed) *error = failed.message();
+  std::filesystem::remove(temporary, ignored);
+  return false;
+}
+
+}  // namespace
+
 HistoryStore::~HistoryStore() {
   // A transaction not committed is rolled back as the connection closes.
   sqlite3_close_v2(db_);
@@ -379,14 +433,14 @@ bool HistoryStore::Prepare(const std::string& path, std::string* error) {
   if (!CheckForm(error)) return false;
   if (form_ == kHistorySchemaVersion) return true;
   // An older form is brought up to this one inside the run's transaction, after a copy of
-  // the file as it is (nothing of the run is written yet, and no other run writes it):
-  // a run killed meanwhile leaves the store as it was, and the copy stays beside it.
+  // the store as it is (nothing of the run is written yet): a run killed meanwhile leaves
+  // the store as it was, and the copy stays beside it. A copy that cannot be made leaves
+  // the store unchanged and unwritten.
   const std::string backup = path + ".v" + std::to_string(form_);
-  std::error_code failed;
-  std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, failed);
-  if (failed) {
-    *error = Format(kNoBackup, backup, kHistorySchemaVersion, failed.message());
-    return false;
+  std::string why;
+  if (!CopyStore(path, backup, &why)) {
+    unwritable_ = Format(kNoBackup, backup, kHistorySchemaVersion, why);
+    return true;
   }
   if (!Exec(db_, kSessionsSchema, error)) return false;
   form_ = kHistorySchemaVersion;
@@ -554,21 +608,40 @@ bool HistoryStore::KeptPieces(FoldStatements& s, const std::string& day_text, st
   return s.kept.ok() || Fail(db_, error);
 }
 
-std::int64_t HistoryStore::NameId(FoldStatements& s, const std::string& name) {
-  if (const auto it = s.name_ids.find(name); it != s.name_ids.end()) return it->second;
+namespace {
+
+// The id of a text in the store's names, added when new, by the statements given and the
+// ids looked up so far; 0 on an error.
+std::int64_t NameIdOf(sqlite3* db, Statement& find, Statement& add, std::unordered_map<std::string, std::int64_t>& ids,
+                      std::string_view name) {
+  const std::string key(name);
+  if (const auto it = ids.find(key); it != ids.end()) return it->second;
   std::int64_t id = 0;
-  s.find_name.Bind(1, name);
-  if (s.find_name.Next()) {
-    id = s.find_name.Int(0);
-    while (s.find_name.Next()) {
+  find.Bind(1, name);
+  if (find.Next()) {
+    id = find.Int(0);
+    while (find.Next()) {
     }
-  } else if (s.find_name.ok() && s.add_name.Bind(1, name).Run()) {
-    id = sqlite3_last_insert_rowid(db_);
+  } else if (find.ok() && add.Bind(1, name).Run()) {
+    id = sqlite3_last_insert_rowid(db);
   } else {
     return 0;
   }
-  s.name_ids.emplace(name, id);
+  ids.emplace(key, id);
   return id;
+}
+
+// All the names of the store, by id.
+bool ReadNames(sqlite3* db, std::unordered_map<std::int64_t, std::string>* names) {
+  Statement all(db, "SELECT id, name FROM names");
+  while (all.Next()) (*names)[all.Int(0)] = all.Text(1);
+  return all.ok();
+}
+
+}  // namespace
+
+std::int64_t HistoryStore::NameId(FoldStatements& s, const std::string& name) {
+  return NameIdOf(db_, s.find_name, s.add_name, s.name_ids, name);
 }
 
 bool HistoryStore::WritePiece(FoldStatements& s, const TosserDay& day, const std::string& day_text,
@@ -737,9 +810,7 @@ bool HistoryStore::LoadTosserDays(std::int64_t first, std::int64_t last, std::ve
   PieceRows rows(db_);
   // The names, read once.
   std::unordered_map<std::int64_t, std::string> names;
-  Statement all_names(db_, "SELECT id, name FROM names");
-  while (all_names.Next()) names[all_names.Int(0)] = all_names.Text(1);
-  if (!all_names.ok()) return Fail(db_, error);
+  if (!ReadNames(db_, &names)) return Fail(db_, error);
   select.Bind(1, kTosser).Bind(2, DayText(first)).Bind(3, DayText(last));
   while (select.Next()) {
     TosserDay day;
@@ -777,6 +848,22 @@ bool HistoryStore::HeldStretch(std::int64_t* first, std::int64_t* last, std::str
   return true;
 }
 
+namespace {
+
+// How many of the mailer's sessions a store holds, and the first and last counted.
+bool DescribeSessions(sqlite3* db, StoreSummary* summary) {
+  Statement sessions(db, "SELECT count(*), min(counted), max(counted) FROM sessions");
+  if (!sessions.Next()) return false;
+  summary->sessions = sessions.Int(0);
+  if (summary->sessions > 0) {
+    summary->first_session = SecondText(sessions.Int(1));
+    summary->last_session = SecondText(sessions.Int(2));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::int64_t last, StoreSummary* summary,
                             std::string* error) {
   sqlite3* db = nullptr;
@@ -804,13 +891,7 @@ bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::in
   }
   Statement run(db, "SELECT at FROM runs ORDER BY id DESC LIMIT 1");
   if (run.Next()) summary->last_run = run.Text(0);
-  if (store.form_ >= 2) {
-    Statement sessions(db, "SELECT count(*), min(counted), max(counted) FROM sessions");
-    if (!sessions.Next()) return Fail(db, error);
-    summary->sessions = sessions.Int(0);
-    summary->first_session = sessions.Text(1);
-    summary->last_session = sessions.Text(2);
-  }
+  if (store.form_ >= 2 && !DescribeSessions(db, summary)) return Fail(db, error);
   Statement held(db,
                  "SELECT day, max(from_start), max(to_end) FROM pieces WHERE source = ? AND day BETWEEN ? AND ? "
                  "GROUP BY day ORDER BY day");
@@ -830,29 +911,20 @@ bool HistoryStore::Describe(const std::string& path, std::int64_t first, std::in
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" of a local time, and back; false for another text.
-std::string SecondText(std::int64_t local) {
-  return DayText(FloorDiv(local, kSecondsPerDay)) + ' ' + ClockText(local, true);
-}
-bool SecondOf(std::string_view text, std::int64_t* local) {
-  if (text.size() != 19 || text[16] != ':' || text[17] < '0' || text[17] > '5' || text[18] < '0' || text[18] > '9') {
-    return false;
-  }
-  if (!MinuteOf(text.substr(0, 16), local)) return false;
-  *local += (text[17] - '0') * 10 + (text[18] - '0');
-  return true;
-}
-
-// How much a session's record tells: its start line, its end line, and how far it went.
+// How much a session's record tells: its start line, its end line, how far it went, and
+// whether it ended before its log did.
 struct Knowledge {
   int lines = 0;  // of its start and end lines, those known
   std::int64_t counted = 0;
+  bool ended = false;
   bool operator>(const Knowledge& other) const {
-    return lines != other.lines ? lines > other.lines : counted > other.counted;
+    if (lines != other.lines) return lines > other.lines;
+    return counted != other.counted ? counted > other.counted : ended && !other.ended;
   }
 };
 Knowledge KnowledgeOf(const KeptSession& session) {
-  return {(session.start_digest != 0 ? 1 : 0) + (session.end_digest != 0 ? 1 : 0), session.counted};
+  return {(session.start_digest != 0 ? 1 : 0) + (session.end_digest != 0 ? 1 : 0), session.counted,
+          !session.cut_at_end};
 }
 
 }  // namespace
@@ -863,14 +935,17 @@ namespace {
 struct SessionStatements {
   explicit SessionStatements(sqlite3* db)
       : same(db,
-             "SELECT id, start_digest, end_digest, counted FROM sessions "
+             "SELECT id, start_digest, end_digest, counted, cut_at_end FROM sessions "
              "WHERE (start = ?1 AND start_digest = ?2) OR (end = ?3 AND end_digest = ?4)"),
         remove(db, "DELETE FROM sessions WHERE id = ?"),
         add(db,
             "INSERT INTO sessions (counted, start, start_digest, end, end_digest, cut_at_end, address, outgoing, "
             "ok, reason, files_received, files_sent, bytes_received, bytes_sent, file_bytes, file_seconds, run, "
-            "seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
-  Statement same, remove, add;
+            "seq, order_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        find_name(db, "SELECT id FROM names WHERE name = ?"),
+        add_name(db, "INSERT INTO names (name) VALUES (?)") {}
+  Statement same, remove, add, find_name, add_name;
+  std::unordered_map<std::string, std::int64_t> name_ids;
 };
 
 // Binds a line that tells a session (its local time and digest) to two parameters from
@@ -879,19 +954,24 @@ void BindLine(Statement& s, int at, std::int64_t local, std::uint64_t digest) {
   if (digest == 0) {
     s.Bind(at, nullptr).Bind(at + 1, nullptr);
   } else {
-    s.Bind(at, SecondText(local)).Bind(at + 1, static_cast<std::int64_t>(digest));
+    s.Bind(at, local).Bind(at + 1, static_cast<std::int64_t>(digest));
   }
 }
 
-bool AddSession(Statement& add, const KeptSession& session, std::int64_t run, std::int64_t seq) {
-  add.Bind(1, SecondText(session.counted));
+bool AddSession(sqlite3* db, SessionStatements& s, const KeptSessions& kept, const KeptSession& session,
+                std::int64_t run, std::int64_t seq) {
+  const std::int64_t address = NameIdOf(db, s.find_name, s.add_name, s.name_ids, kept.texts[session.address]);
+  const std::int64_t reason = NameIdOf(db, s.find_name, s.add_name, s.name_ids, kept.texts[session.reason]);
+  if (address == 0 || reason == 0) return false;
+  Statement& add = s.add;
+  add.Bind(1, session.counted);
   BindLine(add, 2, session.start, session.start_digest);
   BindLine(add, 4, session.end, session.end_digest);
   return add.Bind(6, std::int64_t{session.cut_at_end ? 1 : 0})
-      .Bind(7, session.address)
+      .Bind(7, address)
       .Bind(8, std::int64_t{session.outgoing ? 1 : 0})
       .Bind(9, std::int64_t{session.ok ? 1 : 0})
-      .Bind(10, session.reason)
+      .Bind(10, reason)
       .Bind(11, std::int64_t{session.files_received})
       .Bind(12, std::int64_t{session.files_sent})
       .Bind(13, session.bytes_received)
@@ -900,21 +980,23 @@ bool AddSession(Statement& add, const KeptSession& session, std::int64_t run, st
       .Bind(16, session.file_seconds)
       .Bind(17, run)
       .Bind(18, seq)
+      .Bind(19, session.order_at)
       .Run();
 }
 
 // Folds one session: the records of the same session (by its start or end line) that
 // know less than the run's give way to it; one that knows as much or more stays, and the
 // run's is dropped. False on an error of the store.
-bool FoldSession(SessionStatements& s, const KeptSession& session, std::int64_t run, std::int64_t* seq) {
+bool FoldSession(sqlite3* db, SessionStatements& s, const KeptSessions& kept, const KeptSession& session,
+                 std::int64_t run, std::int64_t* seq) {
   BindLine(s.same, 1, session.start, session.start_digest);
   BindLine(s.same, 3, session.end, session.end_digest);
   const Knowledge known = KnowledgeOf(session);
   std::vector<std::int64_t> replaced;
   bool keep_stored = false;
   while (s.same.Next()) {
-    Knowledge stored{(s.same.Int(1) != 0 ? 1 : 0) + (s.same.Int(2) != 0 ? 1 : 0), known.counted};
-    SecondOf(s.same.Text(3), &stored.counted);
+    const Knowledge stored{(s.same.Int(1) != 0 ? 1 : 0) + (s.same.Int(2) != 0 ? 1 : 0), s.same.Int(3),
+                           s.same.Int(4) == 0};
     if (known > stored) {
       replaced.push_back(s.same.Int(0));
     } else {
@@ -926,53 +1008,55 @@ bool FoldSession(SessionStatements& s, const KeptSession& session, std::int64_t 
   for (const std::int64_t id : replaced) {
     if (!s.remove.Bind(1, id).Run()) return false;
   }
-  return AddSession(s.add, session, run, (*seq)++);
+  return AddSession(db, s, kept, session, run, (*seq)++);
 }
 
 }  // namespace
 
-bool HistoryStore::FoldSessions(const std::vector<KeptSession>& sessions, std::int64_t run_local, std::string* error) {
+bool HistoryStore::FoldSessions(const KeptSessions& sessions, std::int64_t run_local, std::string* error) {
   if (!StartRun(run_local, 0, error)) return false;
   SessionStatements statements(db_);
   std::int64_t seq = 0;
-  for (const KeptSession& session : sessions) {
+  for (const KeptSession& session : sessions.sessions) {
     // A session that no line tells again cannot be kept apart from itself.
     if (session.start_digest == 0 && session.end_digest == 0) continue;
-    if (!FoldSession(statements, session, run_id_, &seq)) return Fail(db_, error);
+    if (!FoldSession(db_, statements, sessions, session, run_id_, &seq)) return Fail(db_, error);
   }
   return true;
 }
 
-bool HistoryStore::LoadSessions(std::int64_t first, std::int64_t end, std::vector<KeptSession>* sessions,
-                                std::string* error) {
+bool HistoryStore::LoadSessions(std::int64_t first, std::int64_t end, const TakeSession& take, std::string* error) {
+  std::unordered_map<std::int64_t, std::string> names;
+  if (!ReadNames(db_, &names)) return Fail(db_, error);
   Statement select(db_,
-                   "SELECT counted, start, start_digest, end, end_digest, cut_at_end, address, outgoing, ok, reason, "
-                   "files_received, files_sent, bytes_received, bytes_sent, file_bytes, file_seconds FROM sessions "
-                   "WHERE counted >= ? AND counted < ? ORDER BY cut_at_end, counted, run, seq");
-  select.Bind(1, SecondText(first)).Bind(2, SecondText(end));
+                   "SELECT counted, cut_at_end, address, outgoing, ok, reason, files_received, files_sent, "
+                   "bytes_received, bytes_sent, file_bytes, file_seconds, order_at FROM sessions "
+                   "WHERE counted >= ? AND counted < ? ORDER BY cut_at_end, order_at, run, seq");
+  select.Bind(1, first).Bind(2, end);
   while (select.Next()) {
-    KeptSession session;
-    if (!SecondOf(select.Text(0), &session.counted)) {
-      *error = Format(kDamagedSession, select.Text(0));
+    const auto address = names.find(select.Int(2));
+    const auto reason = names.find(select.Int(5));
+    // An address is of the mailer's letters: a control byte would break a report's rows.
+    const bool clean = address != names.end() &&
+                       std::none_of(address->second.begin(), address->second.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (!clean || reason == names.end()) {
+      *error = Format(kDamagedSession, static_cast<long long>(select.Int(0)));
       return false;
     }
-    session.start_digest = static_cast<std::uint64_t>(select.Int(2));
-    if (session.start_digest != 0 && !SecondOf(select.Text(1), &session.start)) session.start_digest = 0;
-    session.end_digest = static_cast<std::uint64_t>(select.Int(4));
-    if (session.end_digest != 0 && !SecondOf(select.Text(3), &session.end)) session.end_digest = 0;
-    session.cut_at_end = select.Int(5) != 0;
+    SessionOutcome outcome;
     // No longer than the mailer's log gives them, whatever the store says.
-    session.address = select.Text(6).substr(0, kMaxSessionText);
-    session.outgoing = select.Int(7) != 0;
-    session.ok = select.Int(8) != 0;
-    session.reason = select.Text(9).substr(0, kMaxSessionText);
-    session.files_received = static_cast<std::uint32_t>(select.Int(10));
-    session.files_sent = static_cast<std::uint32_t>(select.Int(11));
-    session.bytes_received = select.Real(12);
-    session.bytes_sent = select.Real(13);
-    session.file_bytes = select.Real(14);
-    session.file_seconds = select.Real(15);
-    sessions->push_back(std::move(session));
+    outcome.address = std::string_view(address->second).substr(0, kMaxSessionText);
+    outcome.outgoing = select.Int(3) != 0;
+    outcome.ok = select.Int(4) != 0;
+    outcome.reason = std::string_view(reason->second).substr(0, kMaxSessionText);
+    outcome.files_received = static_cast<std::uint32_t>(select.Int(6));
+    outcome.files_sent = static_cast<std::uint32_t>(select.Int(7));
+    outcome.bytes_received = select.Real(8);
+    outcome.bytes_sent = select.Real(9);
+    outcome.file_bytes = select.Real(10);
+    outcome.file_seconds = select.Real(11);
+    take(outcome, select.Int(0), select.Int(12), select.Int(1) != 0);
   }
   return select.ok() || Fail(db_, error);
 }

@@ -122,11 +122,19 @@ class HistoryStore {
   // start or end line) is replaced by the run's when the run knows more of it (both lines
   // where the store knew one, or a later last line), else kept; a new one is added. A
   // session without a start or end line to tell it by is not kept.
-  bool FoldSessions(const std::vector<KeptSession>& sessions, std::int64_t run_local, std::string* error);
+  bool FoldSessions(const KeptSessions& sessions, std::int64_t run_local, std::string* error);
 
-  // The sessions counted at local times in [first, end), in the order they count: those
-  // cut at a log's end last, the rest by the time counted, then as the runs kept them.
-  bool LoadSessions(std::int64_t first, std::int64_t end, std::vector<KeptSession>* sessions, std::string* error);
+  // Hands `take` the outcome, the local time counted, the local time of the line at which
+  // it counted, and whether it was cut at its log's end, of each session counted at local
+  // times in [first, end), in the order they count: those cut at a log's end last, the
+  // rest by the line at which they counted, then as the runs kept them.
+  using TakeSession =
+      std::function<void(const SessionOutcome&, std::int64_t counted, std::int64_t order_at, bool cut_at_end)>;
+  bool LoadSessions(std::int64_t first, std::int64_t end, const TakeSession& take, std::string* error);
+
+  // Why the store, readable, must not be written (it is of an older form that could not be
+  // copied before being brought up to date); empty when it may.
+  const std::string& unwritable() const { return unwritable_; }
 
   // Ends the run's transaction, keeping what it did; false (all undone) when it cannot.
   bool Commit(std::string* error);
@@ -136,7 +144,8 @@ class HistoryStore {
 
   explicit HistoryStore(sqlite3* db) : db_(db) {}
   // Creates the schema in an empty store, checks the form of the store, and brings an
-  // older form up to this one after a copy of the file beside it (path.v1).
+  // older form up to this one after a copy of the store beside it (path.v1); without the
+  // copy, the store is left unwritable.
   bool Prepare(const std::string& path, std::string* error);
   // Records the run in the runs table, once.
   bool StartRun(std::int64_t run_local, std::int64_t days, std::string* error);
@@ -148,7 +157,8 @@ class HistoryStore {
   bool WritePiece(FoldStatements& s, const TosserDay& day, const std::string& day_text, const FoldDecision& decision);
 
   sqlite3* db_;
-  int form_ = 0;                    // the schema_version read
+  int form_ = 0;  // the schema_version read
+  std::string unwritable_;
   std::unique_ptr<BusyWait> busy_;  // handed to SQLite for the connection's life
   std::int64_t run_id_ = 0;
 };

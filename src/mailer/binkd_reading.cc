@@ -216,7 +216,7 @@ void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local) {
 }
 
 BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod& period, std::int64_t now_local,
-                          unsigned threads, SessionSet* out, std::vector<KeptSession>* kept) {
+                          unsigned threads, SessionSet* out, KeptSessions* kept) {
   BinkdReading reading;
   reading.files.resize(files.size());
   BinkdSessions sessions(period, now_local);

@@ -66,6 +66,6 @@ void OrderBinkdFiles(std::vector<LogFile>* files, std::int64_t now_local);
 // file is read on `threads` threads. With `kept`, every session and call of the log is
 // also kept there on its own, in the order counted, whatever the period.
 BinkdReading ReadBinkdLog(const std::vector<LogFile>& files, const ReportPeriod& period, std::int64_t now_local,
-                          unsigned threads, SessionSet* out, std::vector<KeptSession>* kept = nullptr);
+                          unsigned threads, SessionSet* out, KeptSessions* kept = nullptr);
 
 }  // namespace kestrum

@@ -129,7 +129,40 @@ BinkdSessions::OpenSession* BinkdSessions::Find(std::uint64_t id) {
   return last_found_;
 }
 
+std::uint64_t BinkdSessions::Told(const BinkdNote& note) {
+  const BinkdStamp& at = note.stamp;
+  if (at.second != second_.second || at.minute != second_.minute || at.hour != second_.hour || at.day != second_.day ||
+      at.month != second_.month) {
+    second_ = at;
+    second_digests_.clear();
+  }
+  std::uint32_t before = 0;
+  const auto same =
+      std::find_if(second_digests_.begin(), second_digests_.end(),
+                   [&](const std::pair<std::uint64_t, std::uint32_t>& d) { return d.first == note.digest; });
+  if (same != second_digests_.end()) {
+    before = same->second++;
+  } else if (second_digests_.size() < kMaxSecondDigests) {
+    second_digests_.emplace_back(note.digest, 1);
+  }
+  if (before == 0) return note.digest;
+  const std::uint64_t told = note.digest ^ (before * 0x9E3779B97F4A7C15ULL);
+  return told == 0 ? 1 : told;
+}
+
 void BinkdSessions::Apply(const BinkdNote& note) {
+  // A line that tells a session apart, written more than once in one second, is told by
+  // how many of its like came before it.
+  if (keep_ && note.digest != 0) {
+    BinkdNote told = note;
+    told.digest = Told(note);
+    ApplyNote(told);
+  } else {
+    ApplyNote(note);
+  }
+}
+
+void BinkdSessions::ApplyNote(const BinkdNote& note) {
   // The turns of the months read: every figure kept for a year of the first line that
   // they now leave too late is dropped.
   if (note.turns > turns_) {
@@ -151,7 +184,7 @@ void BinkdSessions::Apply(const BinkdNote& note) {
     case BinkdEvent::kCall:
     case BinkdEvent::kIncoming:
       // An id taken again ends the session it had, cut short.
-      if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason);
+      if (open != nullptr) EndOpen(id, *open, open->outgoing, kCutSessionReason, &note);
       Start(id, event.kind == BinkdEvent::kCall, event.address, note);
       break;
     case BinkdEvent::kDone:
@@ -186,7 +219,7 @@ void BinkdSessions::End(std::uint64_t id, const BinkdNote& note, BinkdEvent even
   if (event.kind == BinkdEvent::kUnreadDone) {
     // An end line not of the form read still ends its session: failed, as its errors
     // say. Without a session open it tells nothing to count.
-    if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason, &note);
+    if (open != nullptr) EndOpen(id, *open, open->outgoing, open->reason, &note, true);
     return;
   }
   // "done (?, …)" names no direction: the session's start line told it.
@@ -194,7 +227,8 @@ void BinkdSessions::End(std::uint64_t id, const BinkdNote& note, BinkdEvent even
   const SessionOutcome outcome =
       EndOutcome(event, open != nullptr ? std::string_view(open->address) : std::string_view(), open);
   Count(outcome, note.stamp, note.turns);
-  Keep(outcome, Moment{note.stamp, note.turns, std::nullopt}, open, &note, false);
+  const Moment at{note.stamp, note.turns, std::nullopt};
+  Keep(outcome, at, at, open, &note, false);
   if (open != nullptr) Erase(id);
 }
 
@@ -205,7 +239,7 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
     opened_.pop_front();
     const auto old = open_.find(old_id);
     if (old != open_.end() && old->second.order == order)
-      EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason);
+      EndOpen(old_id, old->second, old->second.outgoing, kCutSessionReason, &note);
   }
   OpenSession open;
   open.order = next_order_++;
@@ -231,7 +265,7 @@ void BinkdSessions::Start(std::uint64_t id, bool outgoing, std::string_view addr
 }
 
 void BinkdSessions::EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason,
-                            const BinkdNote* end, bool at_log_end) {
+                            const BinkdNote* by, bool by_its_end) {
   SessionOutcome outcome;
   outcome.outgoing = outgoing;
   outcome.address = open.address;
@@ -247,32 +281,40 @@ void BinkdSessions::EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, 
   } else {
     Count(outcome, open.last, open.turns);
   }
-  Keep(outcome, counted, &open, end, at_log_end);
+  // Counted in the order of the line that ended it, or after all others at the log's end.
+  const Moment trigger = by != nullptr ? Moment{by->stamp, by->turns, std::nullopt} : counted;
+  Keep(outcome, counted, trigger, &open, by_its_end ? by : nullptr, by == nullptr);
   Erase(id);
 }
 
-SessionOutcome KeptSession::Outcome() const {
+std::uint32_t KeptSessions::TextId(std::string_view text) {
+  const auto [it, added] = ids_.try_emplace(std::string(text), static_cast<std::uint32_t>(texts.size()));
+  if (added) texts.emplace_back(text);
+  return it->second;
+}
+
+SessionOutcome KeptSessions::Outcome(const KeptSession& session) const {
   SessionOutcome outcome;
-  outcome.address = address;
-  outcome.outgoing = outgoing;
-  outcome.ok = ok;
-  outcome.reason = reason;
-  outcome.files_received = files_received;
-  outcome.files_sent = files_sent;
-  outcome.bytes_received = bytes_received;
-  outcome.bytes_sent = bytes_sent;
-  outcome.file_bytes = file_bytes;
-  outcome.file_seconds = file_seconds;
+  outcome.address = texts[session.address];
+  outcome.outgoing = session.outgoing;
+  outcome.ok = session.ok;
+  outcome.reason = texts[session.reason];
+  outcome.files_received = session.files_received;
+  outcome.files_sent = session.files_sent;
+  outcome.bytes_received = session.bytes_received;
+  outcome.bytes_sent = session.bytes_sent;
+  outcome.file_bytes = session.file_bytes;
+  outcome.file_seconds = session.file_seconds;
   return outcome;
 }
 
-void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, const OpenSession* open,
-                         const BinkdNote* end, bool at_log_end) {
+void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, const Moment& trigger,
+                         const OpenSession* open, const BinkdNote* end, bool at_log_end) {
   if (!keep_) return;
   PendingSession pending;
   KeptSession& kept = pending.session;
-  kept.address = outcome.address;
-  kept.reason = outcome.reason;
+  kept.address = kept_.TextId(outcome.address);
+  kept.reason = kept_.TextId(outcome.reason);
   kept.outgoing = outcome.outgoing;
   kept.ok = outcome.ok;
   kept.files_received = outcome.files_received;
@@ -283,6 +325,7 @@ void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, c
   kept.file_seconds = outcome.file_seconds;
   kept.cut_at_end = at_log_end;
   pending.counted = counted;
+  pending.trigger = trigger;
   if (open != nullptr && open->start_digest != 0) {
     kept.start_digest = open->start_digest;
     pending.start = Moment{open->start, open->start_turns, open->start_local};
@@ -291,7 +334,17 @@ void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, c
     kept.end_digest = end->digest;
     pending.end = Moment{end->stamp, end->turns, std::nullopt};
   }
-  pending_.push_back(std::move(pending));
+  pending_.push_back(pending);
+}
+
+void BinkdSessions::Untell() {
+  for (PendingSession& pending : pending_) {
+    pending.session.start_digest = 0;
+    pending.session.end_digest = 0;
+  }
+  for (auto& [id, open] : open_) {
+    if (!open.start_local) open.start_digest = 0;
+  }
 }
 
 void BinkdSessions::ResolvePending(std::int64_t first_year) {
@@ -303,9 +356,10 @@ void BinkdSessions::ResolvePending(std::int64_t first_year) {
   for (PendingSession& pending : pending_) {
     KeptSession& kept = pending.session;
     kept.counted = at(pending.counted);
+    kept.order_at = at(pending.trigger);
     if (kept.start_digest != 0) kept.start = at(pending.start);
     if (kept.end_digest != 0) kept.end = at(pending.end);
-    kept_.push_back(std::move(kept));
+    kept_.sessions.push_back(kept);
   }
   pending_.clear();
 }
@@ -344,6 +398,15 @@ BinkdFileLines BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months
     for (const YearFigures& y : years_) {
       if (y.first_year == first_year) out->AddUp(y.sessions);
     }
+    // A last line a little after the run (written while it read, or by a clock ahead of
+    // the run's) is taken for a year back, as the rule says: its file's sessions count in
+    // this run, but are not kept to be told again, under a year a later run would not give them.
+    if (keep_ && end.last_year < now_year_) {
+      const std::int64_t ahead = CivilSeconds(now_year_, months.last.month, months.last.day, months.last.hour,
+                                              months.last.minute, months.last.second) -
+                                 now_local_;
+      if (ahead > 0 && ahead <= kYearSlack) Untell();
+    }
     // The sessions still open go on into the next file with their year.
     for (auto& [id, open] : open_) {
       if (!open.year) open.year = first_year + open.turns;
@@ -365,7 +428,7 @@ void BinkdSessions::EndLog(SessionSet* out) {
   for (const auto& [id, order] : opened_) {
     const auto open = open_.find(id);
     if (open != open_.end() && open->second.order == order)
-      EndOpen(id, open->second, open->second.outgoing, kCutSessionReason, nullptr, true);
+      EndOpen(id, open->second, open->second.outgoing, kCutSessionReason);
   }
   opened_.clear();
   ResolvePending(0);  // every moment is known by now

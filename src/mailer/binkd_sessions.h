@@ -55,27 +55,40 @@ struct BinkdNote {
 // A session or call on its own, as the history store keeps it: how it ended, the local
 // time it counts at (CivilSeconds of its fields), and the lines that tell it from any
 // other, each by its local time and digest (0: none): its start line, unless the log
-// began after it, and its end line, unless it was cut short.
+// began after it, and its end line, unless it was cut short. Its address and reason are
+// ids of the texts of the KeptSessions that hold it.
 struct KeptSession {
   std::int64_t counted = 0;
+  std::int64_t order_at = 0;  // the local time of the line at which it counted
   std::int64_t start = 0;
   std::uint64_t start_digest = 0;
   std::int64_t end = 0;
   std::uint64_t end_digest = 0;
-  bool cut_at_end = false;  // still open when the log ended: counted after all others
-  std::string address;      // as the mailer wrote it; empty: none
-  std::string reason;
-  bool outgoing = false;
-  bool ok = false;
-  std::uint32_t files_received = 0;
-  std::uint32_t files_sent = 0;
   double bytes_received = 0.0;
   double bytes_sent = 0.0;
   double file_bytes = 0.0;
   double file_seconds = 0.0;
+  std::uint32_t files_received = 0;
+  std::uint32_t files_sent = 0;
+  std::uint32_t address = 0;  // as the mailer wrote it; 0: none
+  std::uint32_t reason = 0;
+  bool cut_at_end = false;  // still open when the log ended: counted after all others
+  bool outgoing = false;
+  bool ok = false;
+};
 
-  // The outcome that a session set counts, pointing into this session.
-  SessionOutcome Outcome() const;
+// Sessions kept on their own, with their texts each held once.
+struct KeptSessions {
+  std::vector<KeptSession> sessions;
+  std::vector<std::string> texts{std::string()};
+
+  // The id of a text, added when new.
+  std::uint32_t TextId(std::string_view text);
+  // The outcome that a session set counts, pointing into these texts.
+  SessionOutcome Outcome(const KeptSession& session) const;
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> ids_{{std::string(), 0}};
 };
 
 // What the lines of one file told of its months: whether any was of the mailer's form,
@@ -133,7 +146,7 @@ class BinkdSessions {
   // Keeps every session and call of the log from here on, whatever the period, into
   // kept_sessions() as their files end.
   void KeepSessions() { keep_ = true; }
-  std::vector<KeptSession>& kept_sessions() { return kept_; }
+  KeptSessions& kept_sessions() { return kept_; }
 
   // A log of one file: EndFile, then EndLog.
   void Finish(SessionSet* out) {
@@ -182,6 +195,7 @@ class BinkdSessions {
   struct PendingSession {
     KeptSession session;
     Moment counted;
+    Moment trigger;
     Moment start;
     Moment end;
   };
@@ -196,15 +210,25 @@ class BinkdSessions {
   // Ends a session or call by its end line (done, a call that failed), with its open
   // session, if any.
   void End(std::uint64_t id, const BinkdNote& note, BinkdEvent event, OpenSession* open);
-  // Ends an open session without an end line that tells how (end: one that does not).
+  // Ends an open session without an end line that tells how, by the line `by` (none: the
+  // log's end), which is its own end line when by_its_end.
   void EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, std::string_view reason,
-               const BinkdNote* end = nullptr, bool at_log_end = false);
-  // Keeps a session counted at `counted`, when sessions are kept.
-  void Keep(const SessionOutcome& outcome, const Moment& counted, const OpenSession* open, const BinkdNote* end,
-            bool at_log_end);
+               const BinkdNote* by = nullptr, bool by_its_end = false);
+  // Keeps a session counted at `counted` by the line at `trigger`, when sessions are kept.
+  void Keep(const SessionOutcome& outcome, const Moment& counted, const Moment& trigger, const OpenSession* open,
+            const BinkdNote* end, bool at_log_end);
+  // Applies a note, its digest told apart from its like in the same second.
+  void ApplyNote(const BinkdNote& note);
+  // The digest that tells the note's line apart: its own, mixed with how many lines of
+  // the same digest its second held before it.
+  std::uint64_t Told(const BinkdNote& note);
   // The kept sessions of the file just read, their moments told by the year of its first
   // line, join kept_sessions().
   void ResolvePending(std::int64_t first_year);
+  // The kept sessions of the file just read, and those still open that it began, lose the
+  // lines that tell them: they count, but no store keeps them.
+  void Untell();
+  static constexpr std::int64_t kYearSlack = std::int64_t{2} * 24 * 3600;
   void Count(const SessionOutcome& outcome, const BinkdStamp& stamp, std::uint32_t turns);
   // Counts at a stamp whose year is known.
   void CountInYear(const SessionOutcome& outcome, const BinkdStamp& stamp, std::int64_t year);
@@ -231,7 +255,12 @@ class BinkdSessions {
 
   bool keep_ = false;
   std::vector<PendingSession> pending_;  // kept sessions of the file being read
-  std::vector<KeptSession> kept_;
+  // The second of the last line that tells a session, and the digests of its lines with
+  // how many of each (at most kMaxSecondDigests of them).
+  BinkdStamp second_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> second_digests_;
+  static constexpr std::size_t kMaxSecondDigests = 1024;
+  KeptSessions kept_;
 };
 
 // The year rule: the year of a log's last line of the given stamp, a log that ends no

@@ -2,6 +2,7 @@
 // them and the year that its stamps lack.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -376,7 +377,8 @@ TEST_F(BinkdSessionsTest, EachSessionIsKeptWithTheLinesThatTellIt) {
   sessions.EndLog(&set);
   EXPECT_TRUE(set.links().empty());  // nothing of it lies in the period
 
-  const std::vector<KeptSession>& kept = sessions.kept_sessions();
+  const KeptSessions& all = sessions.kept_sessions();
+  const std::vector<KeptSession>& kept = all.sessions;
   ASSERT_EQ(kept.size(), 3U);
   // The end without its start: told by its end line alone.
   EXPECT_EQ(kept[0].counted, CivilSeconds(2026, 11, 30, 10, 0, 0));
@@ -388,7 +390,7 @@ TEST_F(BinkdSessionsTest, EachSessionIsKeptWithTheLinesThatTellIt) {
   EXPECT_EQ(kept[1].end, CivilSeconds(2027, 0, 1, 0, 0, 2));
   EXPECT_EQ(kept[1].end_digest, LineDigest(end));
   EXPECT_EQ(kept[1].counted, kept[1].end);
-  EXPECT_EQ(kept[1].address, "1:1/1@fidonet");
+  EXPECT_EQ(all.texts[kept[1].address], "1:1/1@fidonet");
   EXPECT_TRUE(kept[1].ok && kept[1].outgoing);
   EXPECT_EQ(kept[1].file_seconds, 2.0);
   // Open at the log's end: counted at its last line, cut short, no end line.
@@ -397,6 +399,49 @@ TEST_F(BinkdSessionsTest, EachSessionIsKeptWithTheLinesThatTellIt) {
   EXPECT_EQ(kept[2].start, CivilSeconds(2027, 0, 2, 11, 0, 0));
   EXPECT_EQ(kept[2].end_digest, 0U);
   EXPECT_FALSE(kept[2].ok);
+}
+
+// Lines that tell sessions apart must stay apart: the same line twice in one second
+// ends two calls, each told by its own digest; and a log whose last line lies a little
+// after the run (written while it read) keeps its sessions untold, for the year the rule
+// gives them would be a year off.
+TEST_F(BinkdSessionsTest, TwinLinesAndALogAheadOfTheRunAreToldApart) {
+  struct Case {
+    const char* now;
+    std::vector<std::string> lines;
+    std::size_t kept;
+    bool told;  // whether the sessions keep their lines' digests
+  };
+  const std::string call = "+ 11 Jan 00:00:00 [500] call to 2:5020/1@fidonet\n";
+  const std::string failed = "? 11 Jan 00:00:01 [500] connection to 2:5020/1@fidonet failed: Connection refused\n";
+  const std::vector<Case> cases = {
+      {"2027-01-11 12:00", {call, failed, failed}, 2, true},
+      // Written while a run begun a minute before midnight read the log.
+      {"2027-01-10 23:59", {call, failed}, 1, false},
+      // A log that ended days after the run's date, a year ago.
+      {"2027-01-08 23:59", {call, failed}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    std::sscanf(c.now, "%d-%d-%d %d:%d", &year, &month, &day, &hour, &minute);
+    const std::int64_t now = CivilSeconds(year, month - 1, day, hour, minute, 0);
+    ReportPeriod window([now] { return now; });
+    ASSERT_EQ(window.HandlePeriod("1,00:00 0,24:00"), nullptr);
+    BinkdSessions sessions(window, now);
+    sessions.KeepSessions();
+    for (const std::string& line : c.lines) sessions.ReadLine(line);
+    SessionSet set;
+    sessions.Finish(&set);
+    const std::vector<KeptSession>& kept = sessions.kept_sessions().sessions;
+    ASSERT_EQ(kept.size(), c.kept);
+    for (const KeptSession& session : kept) EXPECT_EQ(session.end_digest != 0, c.told);
+    if (c.kept == 2) {
+      EXPECT_EQ(kept[0].end_digest, LineDigest(failed));
+      EXPECT_NE(kept[1].end_digest, kept[0].end_digest);
+      EXPECT_EQ(kept[0].end, kept[1].end);
+    }
+  }
 }
 
 }  // namespace
