@@ -433,14 +433,14 @@ bool Run::FoldSessionsIntoHistory(HistoryStore& store, const std::string& path, 
   // log's very end, say) count in this run's reports alone.
   const std::int64_t first = view->first_held_day * kSecondsPerDay;
   const std::int64_t end = (view->last_held_day + 1) * kSecondsPerDay;
-  std::vector<KeptSession>& kept = kept_sessions_.sessions;
+  std::deque<KeptSession>& kept = kept_sessions_.sessions;
   std::erase_if(kept, [&](const KeptSession& session) { return session.counted < first || session.counted >= end; });
   const auto untold_from = std::stable_partition(
       kept.begin(), kept.end(), [](const KeptSession& s) { return s.start_digest != 0 || s.end_digest != 0; });
   std::vector<KeptSession> untold(untold_from, kept.end());
   kept.erase(untold_from, kept.end());
   const bool folded = store.FoldSessions(kept_sessions_, LocalSeconds(period_.Now()), &error);
-  std::vector<KeptSession>().swap(kept);
+  std::deque<KeptSession>().swap(kept);
   if (!folded) {
     NotWritten(path, error, view);
     return true;

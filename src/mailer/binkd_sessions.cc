@@ -308,11 +308,30 @@ SessionOutcome KeptSessions::Outcome(const KeptSession& session) const {
   return outcome;
 }
 
+namespace {
+
+// A moment whose year its file's end tells, packed into the field it will be resolved in:
+// turns, month, day and time of day.
+std::int64_t Packed(const BinkdStamp& stamp, std::uint32_t turns) {
+  return static_cast<std::int64_t>((std::uint64_t{turns} << 32) | (std::uint64_t(stamp.month & 0xF) << 26) |
+                                   (std::uint64_t(stamp.day & 0x1F) << 21) | (std::uint64_t(stamp.hour & 0x1F) << 16) |
+                                   (std::uint64_t(stamp.minute & 0x3F) << 10) |
+                                   (std::uint64_t(stamp.second & 0x3F) << 4));
+}
+
+std::int64_t Unpacked(std::int64_t packed, std::int64_t first_year) {
+  const auto bits = static_cast<std::uint64_t>(packed);
+  const auto field = [bits](int at, std::uint64_t mask) { return static_cast<int>((bits >> at) & mask); };
+  return CivilSeconds(first_year + static_cast<std::int64_t>(bits >> 32), field(26, 0xF), field(21, 0x1F),
+                      field(16, 0x1F), field(10, 0x3F), field(4, 0x3F));
+}
+
+}  // namespace
+
 void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, const Moment& trigger,
                          const OpenSession* open, const BinkdNote* end, bool at_log_end) {
   if (!keep_) return;
-  PendingSession pending;
-  KeptSession& kept = pending.session;
+  KeptSession& kept = kept_.sessions.emplace_back();
   kept.address = kept_.TextId(outcome.address);
   kept.reason = kept_.TextId(outcome.reason);
   kept.outgoing = outcome.outgoing;
@@ -324,23 +343,31 @@ void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, c
   kept.file_bytes = outcome.file_bytes;
   kept.file_seconds = outcome.file_seconds;
   kept.cut_at_end = at_log_end;
-  pending.counted = counted;
-  pending.trigger = trigger;
+  // Each moment is its local time when known, else packed until its file ends.
+  const auto set = [&kept](std::int64_t& field, const Moment& moment, std::uint8_t bit) {
+    if (moment.local) {
+      field = *moment.local;
+    } else {
+      field = Packed(moment.stamp, moment.turns);
+      kept.unresolved |= bit;
+    }
+  };
+  set(kept.counted, counted, 1);
+  set(kept.order_at, trigger, 2);
   if (open != nullptr && open->start_digest != 0) {
     kept.start_digest = open->start_digest;
-    pending.start = Moment{open->start, open->start_turns, open->start_local};
+    set(kept.start, Moment{open->start, open->start_turns, open->start_local}, 4);
   }
   if (end != nullptr && end->digest != 0) {
     kept.end_digest = end->digest;
-    pending.end = Moment{end->stamp, end->turns, std::nullopt};
+    set(kept.end, Moment{end->stamp, end->turns, std::nullopt}, 8);
   }
-  pending_.push_back(pending);
 }
 
 void BinkdSessions::Untell() {
-  for (PendingSession& pending : pending_) {
-    pending.session.start_digest = 0;
-    pending.session.end_digest = 0;
+  for (std::size_t i = resolved_; i < kept_.sessions.size(); ++i) {
+    kept_.sessions[i].start_digest = 0;
+    kept_.sessions[i].end_digest = 0;
   }
   for (auto& [id, open] : open_) {
     if (!open.start_local) open.start_digest = 0;
@@ -348,20 +375,15 @@ void BinkdSessions::Untell() {
 }
 
 void BinkdSessions::ResolvePending(std::int64_t first_year) {
-  const auto at = [first_year](const Moment& m) {
-    return m.local ? *m.local
-                   : CivilSeconds(first_year + m.turns, m.stamp.month, m.stamp.day, m.stamp.hour, m.stamp.minute,
-                                  m.stamp.second);
-  };
-  for (PendingSession& pending : pending_) {
-    KeptSession& kept = pending.session;
-    kept.counted = at(pending.counted);
-    kept.order_at = at(pending.trigger);
-    if (kept.start_digest != 0) kept.start = at(pending.start);
-    if (kept.end_digest != 0) kept.end = at(pending.end);
-    kept_.sessions.push_back(kept);
+  for (std::size_t i = resolved_; i < kept_.sessions.size(); ++i) {
+    KeptSession& kept = kept_.sessions[i];
+    for (const auto& [field, bit] : {std::pair{&kept.counted, 1}, std::pair{&kept.order_at, 2},
+                                     std::pair{&kept.start, 4}, std::pair{&kept.end, 8}}) {
+      if ((kept.unresolved & bit) != 0) *field = Unpacked(*field, first_year);
+    }
+    kept.unresolved = 0;
   }
-  pending_.clear();
+  resolved_ = kept_.sessions.size();
 }
 
 void BinkdSessions::Erase(std::uint64_t id) {

@@ -75,11 +75,14 @@ struct KeptSession {
   bool cut_at_end = false;  // still open when the log ended: counted after all others
   bool outgoing = false;
   bool ok = false;
+  // While its file is read: which of counted, order_at, start, end (bits 1, 2, 4, 8)
+  // still wait for the year that the file's end tells.
+  std::uint8_t unresolved = 0;
 };
 
 // Sessions kept on their own, with their texts each held once.
 struct KeptSessions {
-  std::vector<KeptSession> sessions;
+  std::deque<KeptSession> sessions;  // in chunks: no copy of them all as they grow
   std::vector<std::string> texts{std::string()};
 
   // The id of a text, added when new.
@@ -191,14 +194,6 @@ class BinkdSessions {
     std::uint32_t turns = 0;
     std::optional<std::int64_t> local;
   };
-  // A kept session whose moments its file's end tells.
-  struct PendingSession {
-    KeptSession session;
-    Moment counted;
-    Moment trigger;
-    Moment start;
-    Moment end;
-  };
   struct YearFigures {
     std::int64_t first_year = 0;  // the year of the file's first line that they assume
     SessionSet sessions;
@@ -222,8 +217,8 @@ class BinkdSessions {
   // The digest that tells the note's line apart: its own, mixed with how many lines of
   // the same digest its second held before it.
   std::uint64_t Told(const BinkdNote& note);
-  // The kept sessions of the file just read, their moments told by the year of its first
-  // line, join kept_sessions().
+  // The kept sessions of the file just read have their moments told by the year of its
+  // first line.
   void ResolvePending(std::int64_t first_year);
   // The kept sessions of the file just read, and those still open that it began, lose the
   // lines that tell them: they count, but no store keeps them.
@@ -254,7 +249,7 @@ class BinkdSessions {
   SessionSet of_known_year_;  // sessions whose last line was in a file before
 
   bool keep_ = false;
-  std::vector<PendingSession> pending_;  // kept sessions of the file being read
+  std::size_t resolved_ = 0;  // kept sessions before this one have their moments told
   // The second of the last line that tells a session, and the digests of its lines with
   // how many of each (at most kMaxSecondDigests of them).
   BinkdStamp second_;

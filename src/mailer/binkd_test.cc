@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -378,7 +379,7 @@ TEST_F(BinkdSessionsTest, EachSessionIsKeptWithTheLinesThatTellIt) {
   EXPECT_TRUE(set.links().empty());  // nothing of it lies in the period
 
   const KeptSessions& all = sessions.kept_sessions();
-  const std::vector<KeptSession>& kept = all.sessions;
+  const std::deque<KeptSession>& kept = all.sessions;
   ASSERT_EQ(kept.size(), 3U);
   // The end without its start: told by its end line alone.
   EXPECT_EQ(kept[0].counted, CivilSeconds(2026, 11, 30, 10, 0, 0));
@@ -433,7 +434,7 @@ TEST_F(BinkdSessionsTest, TwinLinesAndALogAheadOfTheRunAreToldApart) {
     for (const std::string& line : c.lines) sessions.ReadLine(line);
     SessionSet set;
     sessions.Finish(&set);
-    const std::vector<KeptSession>& kept = sessions.kept_sessions().sessions;
+    const std::deque<KeptSession>& kept = sessions.kept_sessions().sessions;
     ASSERT_EQ(kept.size(), c.kept);
     for (const KeptSession& session : kept) EXPECT_EQ(session.end_digest != 0, c.told);
     if (c.kept == 2) {
