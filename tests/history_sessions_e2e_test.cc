@@ -268,6 +268,20 @@ TEST_F(HistorySessionsTest, AFullDiskOrAKilledRunLeavesTheSessionsWhole) {
   WriteText("binkd.log", "");
   ASSERT_EQ(Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
   EXPECT_TRUE(ReadRaw("r.rep") == from_log);
+
+  // An address the store makes up with a line break in it is a damaged record, not a
+  // report's broken rows.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE names SET name = name || char(10) WHERE name LIKE '2:5020/%'", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  WriteRaw("r.rep", "the last report");
+  const RunResult damaged = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find(Cp866("повреждена запись сеанса 2026-12-")), std::string::npos) << damaged.out;
+  EXPECT_EQ(ReadRaw("r.rep"), "the last report");
 }
 
 // The rows of a query on a database, "|" between columns, one line each.

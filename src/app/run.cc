@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -403,8 +404,12 @@ bool Run::UseHistory() {
     Print(console_, kHistoryCrossed, DayText(crossing.day),
           crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
   }
-  if (!days_) return true;
+  if (!days_) {
+    history_view_.reset();
+    return true;
+  }
   TakeDaysFromHistory(view, tosser_held_);
+  history_view_.reset();
   if (compared_) {
     // The first line the store and the log hold.
     std::optional<std::int64_t> first = tosser_first_;
@@ -431,14 +436,15 @@ bool Run::FoldSessionsIntoHistory(HistoryStore& store, const std::string& path, 
   std::string error;
   // Sessions of days the store keeps; those that no line tells again (cut short at the
   // log's very end, say) count in this run's reports alone.
+  // Today as the mailer's log was read, which may have been after midnight.
   const std::int64_t first = view->first_held_day * kSecondsPerDay;
-  const std::int64_t end = (view->last_held_day + 1) * kSecondsPerDay;
+  const std::int64_t end = (FloorDiv(LocalSeconds(period_.Now()), kSecondsPerDay) + 1) * kSecondsPerDay;
   std::deque<KeptSession>& kept = kept_sessions_.sessions;
   std::erase_if(kept, [&](const KeptSession& session) { return session.counted < first || session.counted >= end; });
-  const auto untold_from = std::stable_partition(
-      kept.begin(), kept.end(), [](const KeptSession& s) { return s.start_digest != 0 || s.end_digest != 0; });
-  std::vector<KeptSession> untold(untold_from, kept.end());
-  kept.erase(untold_from, kept.end());
+  const auto is_untold = [](const KeptSession& s) { return s.start_digest == 0 && s.end_digest == 0; };
+  std::vector<KeptSession> untold;
+  std::copy_if(kept.begin(), kept.end(), std::back_inserter(untold), is_untold);
+  std::erase_if(kept, is_untold);
   const bool folded = store.FoldSessions(kept_sessions_, LocalSeconds(period_.Now()), &error);
   std::deque<KeptSession>().swap(kept);
   if (!folded) {

@@ -151,7 +151,7 @@ constexpr std::string_view kNewerStore =
     "хранилище более новой версии Kestrum (schema_version %lld; эта версия знает %d)"_cp866;
 constexpr std::string_view kUnknownForm = "неизвестная версия хранилища (schema_version %lld)"_cp866;
 constexpr std::string_view kDamagedDay = "повреждена запись дня %s"_cp866;
-constexpr std::string_view kDamagedSession = "повреждена запись сеанса %lld"_cp866;
+constexpr std::string_view kDamagedSession = "повреждена запись сеанса %s"_cp866;
 // The longest address or reason a note of the mailer's log holds.
 constexpr std::size_t kMaxSessionText = 40;
 constexpr std::string_view kBrokenStore = "в хранилище нет нужной таблицы или столбца"_cp866;
@@ -1041,7 +1041,7 @@ bool HistoryStore::LoadSessions(std::int64_t first, std::int64_t end, const Take
                        std::none_of(address->second.begin(), address->second.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     if (!clean || reason == names.end()) {
-      *error = Format(kDamagedSession, static_cast<long long>(select.Int(0)));
+      *error = Format(kDamagedSession, SecondText(select.Int(0)));
       return false;
     }
     SessionOutcome outcome;

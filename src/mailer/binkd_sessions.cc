@@ -130,20 +130,19 @@ BinkdSessions::OpenSession* BinkdSessions::Find(std::uint64_t id) {
 }
 
 std::uint64_t BinkdSessions::Told(const BinkdNote& note) {
-  const BinkdStamp& at = note.stamp;
-  if (at.second != second_.second || at.minute != second_.minute || at.hour != second_.hour || at.day != second_.day ||
-      at.month != second_.month) {
-    second_ = at;
-    second_digests_.clear();
-  }
+  // A digest covers the line's stamp: the same digest is the same line, met again among
+  // the last few that told sessions (a line of another second may come between).
   std::uint32_t before = 0;
-  const auto same =
-      std::find_if(second_digests_.begin(), second_digests_.end(),
-                   [&](const std::pair<std::uint64_t, std::uint32_t>& d) { return d.first == note.digest; });
-  if (same != second_digests_.end()) {
+  const auto same = std::find_if(recent_.begin(), recent_.end(), [&](const std::pair<std::uint64_t, std::uint32_t>& d) {
+    return d.first == note.digest;
+  });
+  if (same != recent_.end()) {
     before = same->second++;
-  } else if (second_digests_.size() < kMaxSecondDigests) {
-    second_digests_.emplace_back(note.digest, 1);
+  } else if (recent_.size() < kRecentDigests) {
+    recent_.emplace_back(note.digest, 1);
+  } else {
+    recent_[next_recent_] = {note.digest, 1};
+    next_recent_ = (next_recent_ + 1) % kRecentDigests;
   }
   if (before == 0) return note.digest;
   const std::uint64_t told = note.digest ^ (before * 0x9E3779B97F4A7C15ULL);
@@ -179,6 +178,7 @@ void BinkdSessions::ApplyNote(const BinkdNote& note) {
     open->last = note.stamp;
     open->turns = note.turns;
     open->year.reset();
+    open->untold = false;
   }
   switch (event.kind) {
     case BinkdEvent::kCall:
@@ -284,6 +284,11 @@ void BinkdSessions::EndOpen(std::uint64_t id, OpenSession& open, bool outgoing, 
   // Counted in the order of the line that ended it, or after all others at the log's end.
   const Moment trigger = by != nullptr ? Moment{by->stamp, by->turns, std::nullopt} : counted;
   Keep(outcome, counted, trigger, &open, by_its_end ? by : nullptr, by == nullptr);
+  // Counted at a last line whose year a file ahead of the run told: not to be kept.
+  if (keep_ && open.untold) {
+    kept_.sessions.back().start_digest = 0;
+    kept_.sessions.back().end_digest = 0;
+  }
   Erase(id);
 }
 
@@ -365,12 +370,18 @@ void BinkdSessions::Keep(const SessionOutcome& outcome, const Moment& counted, c
 }
 
 void BinkdSessions::Untell() {
+  // Those of its sessions with a moment in this file; one counted at a line of a file
+  // before (cut short here) keeps its lines.
   for (std::size_t i = resolved_; i < kept_.sessions.size(); ++i) {
+    if ((kept_.sessions[i].unresolved & 1) == 0) continue;
     kept_.sessions[i].start_digest = 0;
     kept_.sessions[i].end_digest = 0;
   }
+  // Those still open: a start in this file is a year off, and so is a last line here,
+  // should the session end without another.
   for (auto& [id, open] : open_) {
     if (!open.start_local) open.start_digest = 0;
+    if (!open.year) open.untold = true;
   }
 }
 
@@ -421,10 +432,11 @@ BinkdFileLines BinkdSessions::EndFile(SessionSet* out, const BinkdMonths& months
       if (y.first_year == first_year) out->AddUp(y.sessions);
     }
     // A last line a little after the run (written while it read, or by a clock ahead of
-    // the run's) is taken for a year back, as the rule says: its file's sessions count in
-    // this run, but are not kept to be told again, under a year a later run would not give them.
-    if (keep_ && end.last_year < now_year_) {
-      const std::int64_t ahead = CivilSeconds(now_year_, months.last.month, months.last.day, months.last.hour,
+    // the run's; a run begun just before New Year alike) is taken for a year back, as the
+    // rule says: the sessions whose times this file tells count in this run, but are not
+    // kept to be told again, under a year a later run would not give them.
+    if (keep_) {
+      const std::int64_t ahead = CivilSeconds(end.last_year + 1, months.last.month, months.last.day, months.last.hour,
                                               months.last.minute, months.last.second) -
                                  now_local_;
       if (ahead > 0 && ahead <= kYearSlack) Untell();

@@ -187,6 +187,7 @@ class BinkdSessions {
     std::uint32_t start_turns = 0;
     std::optional<std::int64_t> start_local;
     std::uint64_t start_digest = 0;
+    bool untold = false;  // its last line's year came from a file ahead of the run
   };
   // A moment of a line whose year is known once its file ends, or is known already.
   struct Moment {
@@ -215,7 +216,7 @@ class BinkdSessions {
   // Applies a note, its digest told apart from its like in the same second.
   void ApplyNote(const BinkdNote& note);
   // The digest that tells the note's line apart: its own, mixed with how many lines of
-  // the same digest its second held before it.
+  // the same digest came just before it.
   std::uint64_t Told(const BinkdNote& note);
   // The kept sessions of the file just read have their moments told by the year of its
   // first line.
@@ -250,11 +251,11 @@ class BinkdSessions {
 
   bool keep_ = false;
   std::size_t resolved_ = 0;  // kept sessions before this one have their moments told
-  // The second of the last line that tells a session, and the digests of its lines with
-  // how many of each (at most kMaxSecondDigests of them).
-  BinkdStamp second_;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> second_digests_;
-  static constexpr std::size_t kMaxSecondDigests = 1024;
+  // The digests of the last lines that told sessions, with how many of each were met, in
+  // a ring of kRecentDigests.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> recent_;
+  std::size_t next_recent_ = 0;
+  static constexpr std::size_t kRecentDigests = 64;
   KeptSessions kept_;
 };
 

@@ -421,6 +421,18 @@ TEST_F(BinkdSessionsTest, TwinLinesAndALogAheadOfTheRunAreToldApart) {
       {"2027-01-10 23:59", {call, failed}, 1, false},
       // A log that ended days after the run's date, a year ago.
       {"2027-01-08 23:59", {call, failed}, 1, true},
+      // Written after New Year's midnight while a run begun before it read the log.
+      {"2026-12-31 23:59",
+       {"+ 31 Dec 23:58:00 [7] call to 2:5020/1@fidonet\n",
+        "? 01 Jan 00:00:01 [7] connection to 2:5020/1@fidonet failed: Connection refused\n"},
+       1,
+       false},
+      // Later on the run's own date: of the run's year, told.
+      {"2027-01-10 23:58",
+       {"+ 10 Jan 23:58:30 [7] call to 2:5020/1@fidonet\n",
+        "? 10 Jan 23:59:50 [7] connection to 2:5020/1@fidonet failed: Connection refused\n"},
+       1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
