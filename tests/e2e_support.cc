@@ -117,20 +117,21 @@ RunResult E2eTest::RunWindowsCommand(const std::vector<std::string>& args) const
   return result;
 }
 
-std::string E2eTest::Command(const std::vector<std::string>& args, std::string_view date, std::string_view tz) const {
+std::string E2eTest::Command(const std::vector<std::string>& args, std::string_view date, std::string_view tz,
+                             bool native) const {
+  const bool windows = RunsWindowsBuild() && !native;
   std::string command = "cd " + ShellQuote(dir_.string()) + " && " + shell_setup_ + "TZ=" + ShellQuote(tz) +
                         " ASAN_OPTIONS=verify_asan_link_order=0 ";
   // Wine times a wait by the process's monotonic clock, which faketime would move by
   // years: a waiting kestrum.exe would sleep as long. A run of kestrum.exe that hangs in
   // wine ends after two minutes (status 124) and fails its test.
-  if (RunsWindowsBuild()) command += "DONT_FAKE_MONOTONIC=1 timeout 120 ";
+  if (windows) command += "DONT_FAKE_MONOTONIC=1 timeout 120 ";
   if (!date.empty()) {
     // A date of faketime's own form ("@2002-07-05 12:00:00 x200") is passed as it is.
     command += date.front() == '@' ? "faketime -f " : "faketime ";
     command += ShellQuote(date) + " ";
   }
-  command +=
-      RunsWindowsBuild() ? ShellQuote(WineCommand()) + " " + ShellQuote(WindowsExe()) : ShellQuote(KESTRUM_BINARY);
+  command += windows ? ShellQuote(WineCommand()) + " " + ShellQuote(WindowsExe()) : ShellQuote(KESTRUM_BINARY);
   for (const std::string& arg : args) command += " " + ShellQuote(arg);
   return command;
 }
@@ -182,6 +183,10 @@ int E2eTest::RunKilledAfter(const std::vector<std::string>& args, std::chrono::m
   ::kill(-child, SIGKILL);
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunResult E2eTest::RunNative(const std::vector<std::string>& args, std::string_view date, std::string_view tz) const {
+  return RunShell(Command(args, date, tz, true));
 }
 
 RunResult E2eTest::Run(const std::vector<std::string>& args, std::string_view date, std::string_view tz) const {

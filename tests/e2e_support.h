@@ -48,6 +48,11 @@ class E2eTest : public testing_support::TempFolderTest {
   RunResult Run(const std::vector<std::string>& args, std::string_view date = "",
                 std::string_view tz = "Europe/Moscow") const;
 
+  // Runs the native build as Run does, even when the tests run kestrum.exe: for a test
+  // that hands files from one build to the other.
+  RunResult RunNative(const std::vector<std::string>& args, std::string_view date = "",
+                      std::string_view tz = "Europe/Moscow") const;
+
   // Runs kestrum as Run does, once for each list of arguments, all started together;
   // answers when all have ended, in the order given. Under wine, a run that lost its
   // start (see Run) is run again on its own afterwards.
@@ -77,7 +82,8 @@ class E2eTest : public testing_support::TempFolderTest {
 
  private:
   // The shell command of one run.
-  std::string Command(const std::vector<std::string>& args, std::string_view date, std::string_view tz) const;
+  std::string Command(const std::vector<std::string>& args, std::string_view date, std::string_view tz,
+                      bool native = false) const;
 };
 
 // True when the tests run kestrum.exe under wine.

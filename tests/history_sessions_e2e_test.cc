@@ -358,5 +358,53 @@ TEST_F(HistorySessionsTest, AStoreOfTheFormBeforeIsCopiedThenBroughtUpToDate) {
   }
 }
 
+// A store made by one build is read and added to by the other, and both then write the
+// reports of one run over one log: the tests of kestrum.exe hand it between kestrum.exe
+// under wine and the native build (the native tests, between two native runs).
+TEST_F(HistorySessionsTest, OneStoreServesBothBuilds) {
+  std::mt19937 random(3);
+  const RandomMailerLog log(random);
+  std::string tosser;
+  for (int day = 0; day < 19; ++day) {
+    const std::string stamp = Stamp(day * kDay + 36000);
+    // The tosser's stamps carry the year: "20 Dec 26  10:00:00".
+    tosser += stamp.substr(0, 6) + (day < 12 ? " 26  " : " 27  ") + stamp.substr(7) + " SU.A: toss - " +
+              std::to_string(1 + day) + " (100 bytes)\n";
+  }
+  const int now = 19 * kDay;
+  // The tosser's lines of the first days.
+  const auto tosser_to = [&](int days) {
+    std::size_t at = 0;
+    for (int d = 0; d < days; ++d) at = tosser.find('\n', at) + 1;
+    return tosser.substr(0, at);
+  };
+  Configure("18,00:00 0,00:00", true, true);
+  // The native build makes the store; kestrum.exe adds the rest of both logs to it, the
+  // logs emptied between where no session was under way.
+  int split = 9 * kDay;
+  while (!log.QuietAt(split)) split += 60;
+  WriteText("tosser.log", tosser_to(9));
+  WriteText("binkd.log", log.Text(0, split));
+  ASSERT_EQ(RunNative({"-c", "k.cfg"}, Now(split), "Europe/Berlin").status, 0);
+  WriteText("tosser.log", tosser.substr(tosser_to(9).size()));
+  WriteText("binkd.log", log.Text(split, now));
+  const RunResult added = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
+  ASSERT_EQ(added.status, 0) << added.out;
+  // From the store alone, each build; then one log without it.
+  WriteText("tosser.log", "");
+  WriteText("binkd.log", "");
+  ASSERT_EQ(RunNative({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
+  const std::string native = ReadRaw("r.rep");
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
+  EXPECT_TRUE(ReadRaw("r.rep") == native);
+  WriteText("tosser.log", tosser);
+  WriteText("binkd.log", log.Text(0, now));
+  Configure("18,00:00 0,00:00", false, true);
+  ASSERT_EQ(RunNative({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
+  EXPECT_TRUE(ReadRaw("r.rep") == native);
+  EXPECT_NE(native.find("2:5020/"), std::string::npos);
+  EXPECT_NE(native.find("Su.A"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrum::e2e
