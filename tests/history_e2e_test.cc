@@ -14,6 +14,7 @@
 
 #include "e2e_support.h"
 #include "gtest/gtest.h"
+#include "store_query.h"
 
 namespace kestrum::e2e {
 namespace {
@@ -343,20 +344,8 @@ TEST_F(HistoryTest, ARunKilledAnywhereLeavesTheStoreWholeAndExact) {
   for (int delay = 2000; delay <= 60000; delay += 4000) {
     RunKilledAfter({"-c", "k.cfg"}, std::chrono::microseconds(delay), "Europe/Berlin");
     if (!Exists("hist.db")) continue;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
-    // The killed run may take a moment to be gone, and its lock with it.
-    sqlite3_busy_timeout(db, 10000);
-    std::string integrity;
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-          static_cast<std::string*>(out)->append(values[0] != nullptr ? values[0] : "");
-          return 0;
-        },
-        &integrity, nullptr);
-    sqlite3_close(db);
-    EXPECT_EQ(integrity, "ok") << delay;
+    // The killed run may take a moment to be gone, and its lock with it: Query waits.
+    EXPECT_EQ(Query(Path("hist.db"), "PRAGMA integrity_check"), "ok\n") << delay;
   }
   // Then the log is emptied: the store alone holds its days.
   WriteText("tosser.log", "");

@@ -12,6 +12,7 @@
 
 #include "e2e_support.h"
 #include "gtest/gtest.h"
+#include "store_query.h"
 
 namespace kestrum::e2e {
 namespace {
@@ -250,19 +251,7 @@ TEST_F(HistorySessionsTest, AFullDiskOrAKilledRunLeavesTheSessionsWhole) {
 
   for (int delay = 2000; delay <= 30000; delay += 4000) {
     RunKilledAfter({"-c", "k.cfg"}, std::chrono::microseconds(delay), "Europe/Berlin");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("hist.db").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);
-    std::string integrity;
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-          static_cast<std::string*>(out)->append(values[0] != nullptr ? values[0] : "");
-          return 0;
-        },
-        &integrity, nullptr);
-    sqlite3_close(db);
-    EXPECT_EQ(integrity, "ok") << delay;
+    EXPECT_EQ(Query(Path("hist.db"), "PRAGMA integrity_check"), "ok\n") << delay;
   }
   ASSERT_EQ(Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
   WriteText("binkd.log", "");
@@ -282,25 +271,6 @@ TEST_F(HistorySessionsTest, AFullDiskOrAKilledRunLeavesTheSessionsWhole) {
   EXPECT_EQ(damaged.status, 1);
   EXPECT_NE(damaged.out.find(Cp866("повреждена запись сеанса 2026-12-")), std::string::npos) << damaged.out;
   EXPECT_EQ(ReadRaw("r.rep"), "the last report");
-}
-
-// The rows of a query on a database, "|" between columns, one line each.
-std::string Query(const std::filesystem::path& path, const char* sql) {
-  sqlite3* db = nullptr;
-  std::string rows;
-  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-    sqlite3_exec(
-        db, sql,
-        [](void* out, int n, char** values, char**) {
-          auto& text = *static_cast<std::string*>(out);
-          for (int i = 0; i < n; ++i) text += std::string(i > 0 ? "|" : "") + (values[i] != nullptr ? values[i] : "");
-          text += '\n';
-          return 0;
-        },
-        &rows, nullptr);
-  }
-  sqlite3_close(db);
-  return rows;
 }
 
 // A store of the form before sessions is copied beside itself, then brought up to date
