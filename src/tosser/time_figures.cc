@@ -89,14 +89,7 @@ void TimeFigures::PlaceStamp(std::int64_t local) {
   const std::int64_t day = FloorDiv(reading, kSecondsPerDay);
   // A line at the window's very end, or read into a day around it by a change of offset,
   // counts in the nearest day of the window.
-  const std::int64_t row = std::clamp(day, first_day_, last_day_);
-  if (first_taken_ > last_taken_) {
-    first_taken_ = last_taken_ = row;
-  } else {
-    first_taken_ = std::min(first_taken_, row);
-    last_taken_ = std::max(last_taken_, row);
-  }
-  day_ = &DayAt(row);
+  day_ = &DayAt(TakeRow(day));
   hour_ = &hours_[static_cast<std::size_t>(FloorDiv(reading, kSecondsPerHour) - day * 24)];
 }
 
@@ -121,6 +114,10 @@ bool TimeFigures::HourExists(std::int64_t hour) {
 
 void TimeFigures::AddDay(std::int64_t day, const TrafficFigures& figures) {
   if (last_day_ < first_day_) return;
+  DayAt(TakeRow(day)) += figures;
+}
+
+std::int64_t TimeFigures::TakeRow(std::int64_t day) {
   const std::int64_t row = std::clamp(day, first_day_, last_day_);
   if (first_taken_ > last_taken_) {
     first_taken_ = last_taken_ = row;
@@ -128,7 +125,7 @@ void TimeFigures::AddDay(std::int64_t day, const TrafficFigures& figures) {
     first_taken_ = std::min(first_taken_, row);
     last_taken_ = std::max(last_taken_, row);
   }
-  DayAt(row) += figures;
+  return row;
 }
 
 TrafficFigures& TimeFigures::DayAt(std::int64_t day) {

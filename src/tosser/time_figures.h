@@ -111,6 +111,9 @@ class TimeFigures {
   // Whether every minute of a local hour occurs, read by one offset.
   bool HourExists(std::int64_t hour);
   TrafficFigures& DayAt(std::int64_t day);
+  // The row of the window that a day counts in (the nearest day of the window), noted
+  // among the days taken.
+  std::int64_t TakeRow(std::int64_t day);
 
   std::int64_t first_day_ = 0;
   std::int64_t last_day_ = -1;
