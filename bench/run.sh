@@ -197,6 +197,17 @@ run_history() {
   read -r t_plain _ < <(measure "$root/build/release/kestrum" -c Kestrum.Cfg)
   read -r t_first m_first < <(measure_once "$root/build/release/kestrum" -c History.Cfg)
   read -r t_second m_second < <(measure "$root/build/release/kestrum" -c History.Cfg)
+  # A nightly run: the store as the run of the night before left it (the log up to this
+  # day's first line), and the log grown by this day since.
+  local cut t_night m_night
+  cut=$(LC_ALL=C grep -b -m1 "^$(LC_ALL=C date -d "$today" '+%d %b %y') " tosser.log | cut -d: -f1)
+  mkdir -p night
+  cp Squish.cfg History.Cfg night/
+  head -c "$cut" tosser.log > night/tosser.log
+  (cd night && rm -f history.db && "$root/build/release/kestrum" -c History.Cfg > /dev/null && cp history.db before.db)
+  tail -c +"$((cut + 1))" tosser.log >> night/tosser.log
+  read -r t_night m_night < <(cd night && measure sh -c "cp before.db history.db && exec $root/build/release/kestrum -c History.Cfg")
+  rm -f night/tosser.log
   local year=$root/build/bench/$size-$areas-$links-year
   mkdir -p "$year/alone"
   cd "$year"
@@ -219,13 +230,15 @@ run_history() {
   local same=no
   cmp -s year.rep alone/year.rep && same=yes
   awk -v plain="$t_plain" -v first="$t_first" -v mf="$m_first" -v second="$t_second" -v ms="$m_second" \
-      -v year="$t_year" -v my="$m_year" -v alone="$t_alone" -v ma="$m_alone" -v same="$same" \
+      -v night="$t_night" -v mn="$m_night" -v year="$t_year" -v my="$m_year" -v alone="$t_alone" -v ma="$m_alone" -v same="$same" \
       -v store="$(wc -c < history.db)" 'BEGIN {
     printf "history: months workload with History.Base\n"
     printf "  without          %5.2f s\n", plain
     printf "  first run        %5.2f s, peak RSS %.1f MiB  (%.2f times)\n", first, mf / 1024, (plain > 0 ? first / plain : 0)
     printf "  second run       %5.2f s, peak RSS %.1f MiB  (%.2f times; target: at most 1.25)\n", second, ms / 1024,
            (plain > 0 ? second / plain : 0)
+    printf "  nightly run      %5.2f s, peak RSS %.1f MiB  (%.2f times; the log grown by a day)\n", night, mn / 1024,
+           (plain > 0 ? night / plain : 0)
     printf "history: a year of days\n"
     printf "  folded in        %5.2f s, peak RSS %.1f MiB\n", year, my / 1024
     printf "  store            %5.1f MiB  (target: under 100)\n", store / 1048576

@@ -184,6 +184,83 @@ TEST_F(HistoryTest, RunsOfAnyScheduleOverTrimmedLogsAddUpToOneLog) {
   }
 }
 
+// A log that a run read before is read from the first line of its last day: what lies
+// before is the store's. A period cut inside an earlier day, lines of an earlier day
+// written after, or a failed fold make the run read what it needs, and the reports stay
+// those of one run over one log.
+TEST_F(HistoryTest, ALogReadBeforeIsReadFromWhereTheStoreNotedIt) {
+  std::mt19937 random(5);
+  const std::vector<std::pair<int, std::string>> log = RandomLog(random);
+  const auto log_text = [&](int to) {
+    std::string text;
+    for (const auto& [wall, line] : log) {
+      if (wall < to) text += Stamp(wall) + " " + line + "\n";
+    }
+    return text;
+  };
+  // The reports of a run with the store, and those of one run over the log without it.
+  const auto both = [&](std::string_view period, int now, const std::string& full_log) {
+    Configure(period, kAllLetters);
+    const RunResult run = Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string with_store = ReadRaw("r.rep");
+    const std::string live = ReadRaw("tosser.log");
+    WriteText("tosser.log", full_log);
+    Configure(period, kAllLetters, false);
+    EXPECT_EQ(Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
+    WriteText("tosser.log", live);
+    return std::pair{with_store, ReadRaw("r.rep")};
+  };
+  std::string text = log_text(10 * 86400 + 3600);
+  WriteText("tosser.log", text);
+  Configure("1,00:00 0,00:00", "AC");
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(10 * 86400 + 3600), "Europe/Berlin").status, 0);
+  EXPECT_EQ(Query(Path("hist.db"), "SELECT count(*) FROM log_files"), "1\n");
+  EXPECT_EQ(Query(Path("hist.db"), "SELECT count(*), max(day) FROM log_marks"), "10|2026-10-28\n");
+
+  // A figure changed in the middle of the log is not read again: the run takes those days
+  // from the store, and reads the last day from its first line.
+  const std::size_t middle = text.find("SU.A: toss - ", text.size() / 3);
+  ASSERT_NE(middle, std::string::npos);
+  std::string changed = text;
+  char& count = changed[middle + 13];
+  count = count == '1' ? '2' : '1';
+  WriteText("tosser.log", changed + log_text(11 * 86400 + 3600).substr(text.size()));
+  auto [with_store, one_log] = both("11,00:00 0,00:00", 11 * 86400 + 3600, log_text(11 * 86400 + 3600));
+  EXPECT_TRUE(with_store == one_log);
+  WriteText("tosser.log", changed + log_text(11 * 86400 + 3600).substr(text.size()));
+  Configure("11,00:00 0,00:00", kAllLetters, false);
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(11 * 86400 + 3600), "Europe/Berlin").status, 0);
+  EXPECT_FALSE(with_store == ReadRaw("r.rep"));  // the change shows where the log is read whole
+  WriteText("tosser.log", log_text(11 * 86400 + 3600));
+
+  // A period that begins at noon three days ago needs that day's lines from the log.
+  text = log_text(12 * 86400 + 3600);
+  WriteText("tosser.log", text);
+  std::tie(with_store, one_log) = both("3,12:00 0,06:00", 12 * 86400 + 3600, text);
+  EXPECT_TRUE(with_store == one_log);
+
+  // Lines of two days ago written among today's (a clock set back): the log is read whole.
+  const std::string late = Stamp(10 * 86400 + 7200) + " SU.B: toss - 5 (500 bytes), sent - 1\n" +
+                           Stamp(12 * 86400 + 3599) + " Real message from 2:5020/1.0\n";
+  WriteText("tosser.log", text + late);
+  std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 3600, text + late);
+  EXPECT_TRUE(with_store == one_log);
+
+  // A fold that cannot be written: the reports are the log's, read whole.
+  text = log_text(13 * 86400 + 3600) + late;
+  WriteText("tosser.log", text);
+  Configure("12,00:00 0,00:00", "AC", false);
+  ASSERT_EQ(Run({"-c", "k.cfg"}, Now(13 * 86400 + 3600), "Europe/Berlin").status, 0);
+  const std::string from_log = ReadRaw("r.rep");
+  Configure("12,00:00 0,00:00", "AC");
+  shell_setup_ = "trap '' XFSZ; ulimit -f " + std::to_string(ReadRaw("hist.db").size() / 1024) + "; ";
+  const RunResult full = Run({"-c", "k.cfg"}, Now(13 * 86400 + 3600), "Europe/Berlin");
+  shell_setup_.clear();
+  EXPECT_EQ(full.status, 1) << full.out;
+  EXPECT_EQ(ReadRaw("r.rep"), from_log);
+}
+
 // A store that is not a good one stops the run before any report: garbage, a file cut
 // short, a store of a newer form; the run names the file and the reason.
 TEST_F(HistoryTest, ADamagedStoreStopsTheRunAndWritesNoReport) {

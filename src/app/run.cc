@@ -205,6 +205,9 @@ int Run::Main(const std::vector<std::string>& args) {
   history_first_.reset();
   tosser_held_.reset();
   tosser_first_.reset();
+  tosser_files_.clear();
+  tosser_resumed_.clear();
+  tosser_notes_.clear();
   history_view_.reset();
   kept_sessions_ = KeptSessions();
   missing_days_.clear();
@@ -292,7 +295,8 @@ bool Run::ReadTosserLog() {
   const char* log_name = keywords_.KeywordValue(kTovarkLog);
   // Each file of the log is opened once: every thread reads that one open file, so a log
   // renamed or replaced meanwhile cannot mix two files, and its size is the open file's.
-  std::vector<LogFile> files;
+  std::vector<LogFile>& files = tosser_files_;
+  files.clear();
   if (!OpenLog(log_name, &files)) return false;
   OrderLogFiles(&files, StampOrder);
 
@@ -309,22 +313,45 @@ bool Run::ReadTosserLog() {
   if (history) {
     declared_areas_.emplace(areas_);
     declared_links_.emplace(links_);
-    days_.emplace();
   }
+  // The debug files take every line: the whole log is read for them.
+  return ReadTosserFiles(history && keywords_.KeywordInt(kDebug) == 0, true);
+}
+
+bool Run::ReadTosserFiles(bool resume, bool warn) {
+  const std::vector<LogFile>& files = tosser_files_;
+  const bool history = keywords_.KeywordValue(kHistoryBase) != nullptr;
+  if (history) days_.emplace();
+  std::vector<LogSource> sources = SourcesOf(files);
+  tosser_resumed_.assign(files.size(), std::nullopt);
+  if (resume) PlanResume(&sources);
   // With the store, the lines are counted into their days alone: the period's figures are
   // made of the days afterwards (UseHistory).
   LogFigures figures{
       period_, areas_, links_, counts_, times_ && !history ? &*times_ : nullptr, days_ ? &*days_ : nullptr};
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
-  const LogReading reading =
-      ReadLog(SourcesOf(files), history ? 8 * kLogChunkSize : kLogChunkSize, log_threads_, figures, debug_.get());
+  const std::uint64_t chunk_size = history ? 8 * kLogChunkSize : kLogChunkSize;
+  const LineCounts counts_before = counts_;
+  LogReading reading = ReadLog(sources, chunk_size, log_threads_, figures, debug_.get());
+  if (reading.complete && !ResumeStands(reading)) {
+    // The log no longer reads as the store's notes said (a day's lines before a place to
+    // begin, or files that overlap): it is read whole.
+    counts_ = counts_before;
+    days_.emplace();
+    tosser_resumed_.assign(files.size(), std::nullopt);
+    reading = ReadLog(SourcesOf(files), chunk_size, log_threads_, figures, debug_.get());
+  }
   // The reading threads' own sets are gone: their memory goes back before the reports.
   ReturnFreedMemory();
   if (!reading.complete) return LogFileFailed(files[reading.failed_source], reading.failure);
   read_log_in_chunks_ = reading.on_threads;
+  // A file read from a place keeps the first stamp the store noted of it.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (tosser_resumed_[i]) reading.files[i].first_stamp = tosser_resumed_[i]->first_stamp;
+  }
   const std::vector<FileStretch> stretches = StretchesOf(reading);
-  WarnOfOverlaps(files, stretches);
+  if (warn) WarnOfOverlaps(files, stretches);
   // The stretch the whole log held, for the days that months and years say they hold and
   // the days the store is told were held whole.
   const std::optional<std::pair<std::int64_t, std::int64_t>> held = HeldBy(stretches);
@@ -338,6 +365,7 @@ bool Run::ReadTosserLog() {
     if (with_stamp != reading.files.end()) first = with_stamp->first_stamp;
   }
   if (history) {
+    NoteTosserFiles(reading);
     tosser_held_ = held;
     tosser_first_ = first;
     // The log's days are cut down to those the windows may want before the mailer's log
@@ -348,6 +376,72 @@ bool Run::ReadTosserLog() {
     NoteLogStart(first);
   }
   return true;
+}
+
+std::int64_t Run::LastDayForStore() const {
+  // A day cut by a window's edge comes from the log alone: its lines are all read.
+  std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  const auto cut_by = [&](std::int64_t start, std::int64_t end) {
+    const std::int64_t from = LocalSeconds(start);
+    const std::int64_t to = LocalSeconds(end);
+    if (to <= from) return;
+    if (FloorDiv(from, kSecondsPerDay) * kSecondsPerDay != from) last = std::min(last, FloorDiv(from, kSecondsPerDay));
+    if (FloorDiv(to, kSecondsPerDay) * kSecondsPerDay != to) last = std::min(last, FloorDiv(to, kSecondsPerDay));
+  };
+  if (period_.has_window()) cut_by(period_.start(), period_.end());
+  if (period_.comparing() && period_.has_compared_window()) cut_by(period_.compared_start(), period_.compared_end());
+  // No later than today: the days after it are not kept.
+  return std::min(last, FloorDiv(LocalSeconds(period_.Now()), kSecondsPerDay));
+}
+
+void Run::PlanResume(std::vector<LogSource>* sources) {
+  std::vector<FileMarks> known;
+  if (!HistoryStore::ReadFileNotes(keywords_.KeywordValue(kHistoryBase), &known) || known.empty()) return;
+  const std::int64_t last_day = LastDayForStore();
+  for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
+    const LogFile& file = tosser_files_[i];
+    if (file.format != LogFormat::kPlain || !file.file->seekable() || (*sources)[i].size == 0) continue;
+    std::optional<ResumePoint> point = FindResume(*file.file, (*sources)[i].size, known, last_day);
+    if (!point) continue;
+    (*sources)[i].start = point->offset;
+    tosser_resumed_[i] = std::move(point);
+  }
+}
+
+bool Run::ResumeStands(const LogReading& reading) const {
+  bool resumed = false;
+  for (std::size_t i = 0; i < tosser_resumed_.size(); ++i) {
+    if (!tosser_resumed_[i]) continue;
+    resumed = true;
+    const LogFileReading& file = reading.files[i];
+    const ResumePoint& point = *tosser_resumed_[i];
+    if (!file.runs_noted || file.day_runs.empty() || file.day_runs.front().offset != point.offset ||
+        std::ranges::any_of(file.day_runs, [&](const DayTallies::DayRun& run) { return run.day < point.day; })) {
+      return false;
+    }
+  }
+  if (!resumed) return true;
+  std::vector<FileStretch> stretches = StretchesOf(reading);
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    if (tosser_resumed_[i] && stretches[i]) stretches[i]->first = tosser_resumed_[i]->first_stamp;
+  }
+  return OverlappingFiles(stretches).empty();
+}
+
+void Run::NoteTosserFiles(const LogReading& reading) {
+  tosser_notes_.clear();
+  const std::int64_t today = FloorDiv(LocalSeconds(period_.Now()), kSecondsPerDay);
+  for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
+    const LogFile& file = tosser_files_[i];
+    const LogFileReading& read = reading.files[i];
+    if (file.format != LogFormat::kPlain || !file.file->seekable() || !read.runs_noted || !read.first_stamp) continue;
+    FileMarks note;
+    const ResumePoint* resumed = tosser_resumed_[i] ? &*tosser_resumed_[i] : nullptr;
+    if (MarkFile(*file.file, reading.ends[i], *read.first_stamp, read.day_runs, resumed, today, &note) &&
+        !note.marks.empty()) {
+      tosser_notes_.push_back(std::move(note));
+    }
+  }
 }
 
 void Run::PrepareHistoryView(HistoryView* view) {
@@ -408,8 +502,16 @@ bool Run::UseHistory() {
     history_view_.reset();
     return true;
   }
-  TakeDaysFromHistory(view, tosser_held_);
+  if (view.unwritten && std::ranges::any_of(tosser_resumed_, [](const auto& point) { return point.has_value(); })) {
+    // The figures are the logs' alone, and a file read from a place left its days before
+    // it to the store: the tosser's log is read again, whole.
+    store.reset();
+    if (!ReadTosserFiles(false, false)) return false;
+    history_view_->unwritten = true;
+  }
+  TakeDaysFromHistory(*history_view_, tosser_held_);
   history_view_.reset();
+  tosser_files_.clear();
   if (compared_) {
     // The first line the store and the log hold.
     std::optional<std::int64_t> first = tosser_first_;
@@ -490,7 +592,10 @@ bool Run::FoldIntoHistory(HistoryStore& store, const std::string& path, HistoryV
     NotWritten(path, error, view);
     return true;
   };
-  if (!store.FoldTosserDays(view->log_days, LocalSeconds(period_.Now()), &view->fold, &error)) return not_written();
+  if (!store.FoldTosserDays(view->log_days, LocalSeconds(period_.Now()), &view->fold, &error) ||
+      !store.FoldFileNotes(tosser_notes_, LocalSeconds(period_.Now()), &error)) {
+    return not_written();
+  }
   // The store's days that the windows take: their whole days that the log lacks or holds
   // less of, read a run of days at a time.
   std::vector<std::int64_t> wanted;

@@ -70,6 +70,19 @@ class Run {
   bool ReadLogs();
   // Reads the log, counting and routing each line; false when it cannot be opened or read.
   bool ReadTosserLog();
+  // Reads the tosser log's open files: with the store and `resume`, each from where the
+  // store's notes let it begin, else whole; names overlapping files when `warn`. False,
+  // naming the file, when one cannot be read.
+  bool ReadTosserFiles(bool resume, bool warn);
+  // Where each file's reading may begin, by the store's notes: sets the sources' starts.
+  void PlanResume(std::vector<LogSource>* sources);
+  // Whether a reading begun inside files read as the store noted them: every day from
+  // each place on, and no file overlapping another.
+  bool ResumeStands(const LogReading& reading) const;
+  // The notes of the files read, for the store.
+  void NoteTosserFiles(const LogReading& reading);
+  // The last day whose lines a reading may leave to the store: the first cut by a window.
+  std::int64_t LastDayForStore() const;
   // Opens the files of a log's name, naming a rotation under way on the console; false,
   // naming it, for a log that cannot be opened or a file of a format that is not read.
   bool OpenLog(const char* log_name, std::vector<LogFile>* files);
@@ -139,6 +152,10 @@ class Run {
   // sessions each on its own, for the fold.
   std::optional<std::pair<std::int64_t, std::int64_t>> tosser_held_;
   std::optional<std::int64_t> tosser_first_;
+  // The tosser log's open files, where the reading of each began, and their notes.
+  std::vector<LogFile> tosser_files_;
+  std::vector<std::optional<ResumePoint>> tosser_resumed_;
+  std::vector<FileMarks> tosser_notes_;
   KeptSessions kept_sessions_;
   std::unique_ptr<HistoryView> history_view_;
   // Only when a report compares: the window as the reports name it.

@@ -5,9 +5,9 @@
 
 namespace kestrum {
 
-std::uint64_t LineDigest(std::string_view line) {
-  if (line.empty() || line.back() != '\n') return 0;
-  line.remove_suffix(1);
+namespace {
+
+std::uint64_t Digest(std::string_view line) {
   // Eight bytes at a time, read as a little-endian number on every machine, each mixed in
   // by a multiplication; never 0, which stands for no digest. Kept in the store: the
   // digest of a line must never change.
@@ -34,5 +34,15 @@ std::uint64_t LineDigest(std::string_view line) {
   hash ^= hash >> 32;
   return hash == 0 ? 1 : hash;
 }
+
+}  // namespace
+
+std::uint64_t LineDigest(std::string_view line) {
+  if (line.empty() || line.back() != '\n') return 0;
+  line.remove_suffix(1);
+  return Digest(line);
+}
+
+std::uint64_t BytesDigest(std::string_view bytes) { return Digest(bytes); }
 
 }  // namespace kestrum

@@ -134,6 +134,30 @@ CREATE VIEW session_list AS
 UPDATE kestrum SET value = 2 WHERE key = 'schema_version';
 )sql";
 
+// Where a later run may begin reading each plain file of the tosser's log that runs read
+// (tosser/log_resume.h): a file told by the digest of its head, and its places. Tables
+// that a store of form 2 gets on its first run by a program that keeps them; one that
+// does not leaves them alone, and they stay true: a fold only ever knows more of a day.
+constexpr const char* kFileNotesSchema = R"sql(
+CREATE TABLE IF NOT EXISTS log_files (
+  id INTEGER PRIMARY KEY,
+  head INTEGER NOT NULL,
+  size INTEGER NOT NULL,
+  first_stamp INTEGER NOT NULL,
+  run INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS log_marks (
+  file INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  offset INTEGER NOT NULL,
+  digest INTEGER NOT NULL,
+  PRIMARY KEY (file, offset)
+) WITHOUT ROWID;
+)sql";
+
+// The files of the tosser's log a store keeps notes of at most: those read last.
+constexpr int kMaxFileNotes = 64;
+
 constexpr std::string_view kTosser = "tosser";
 
 // The kinds of areas as the store names them, in the order of AreaKind.
@@ -431,7 +455,7 @@ bool HistoryStore::Prepare(const std::string& path, std::string* error) {
     if (!Exec(db_, kSchema, error) || !Exec(db_, kSessionsSchema, error)) return false;
   }
   if (!CheckForm(error)) return false;
-  if (form_ == kHistorySchemaVersion) return true;
+  if (form_ == kHistorySchemaVersion) return Exec(db_, kFileNotesSchema, error);
   // An older form is brought up to this one inside the run's transaction, after a copy of
   // the store as it is (nothing of the run is written yet): a run killed meanwhile leaves
   // the store as it was, and the copy stays beside it. A copy that cannot be made leaves
@@ -442,7 +466,7 @@ bool HistoryStore::Prepare(const std::string& path, std::string* error) {
     unwritable_ = Format(kNoBackup, backup, kHistorySchemaVersion, why);
     return true;
   }
-  if (!Exec(db_, kSessionsSchema, error)) return false;
+  if (!Exec(db_, kSessionsSchema, error) || !Exec(db_, kFileNotesSchema, error)) return false;
   form_ = kHistorySchemaVersion;
   return true;
 }
@@ -742,6 +766,84 @@ bool HistoryStore::FoldTosserDays(const std::vector<TosserDay>& days, std::int64
   if (!notes.empty()) {
     Statement note(db_, "UPDATE runs SET notes = ? WHERE id = ?");
     if (!note.Bind(1, notes).Bind(2, run_id_).Run()) return Fail(db_, error);
+  }
+  return true;
+}
+
+bool HistoryStore::FoldFileNotes(const std::vector<FileMarks>& notes, std::int64_t run_local, std::string* error) {
+  // A file's note replaces those of the same head that it holds (the file read before,
+  // shorter); the notes of the files read longest ago go.
+  Statement older(db_, "SELECT id FROM log_files WHERE head = ? AND size <= ?");
+  Statement remove_file(db_, "DELETE FROM log_files WHERE id = ?");
+  Statement remove_marks(db_, "DELETE FROM log_marks WHERE file = ?");
+  Statement add_file(db_, "INSERT INTO log_files (head, size, first_stamp, run) VALUES (?, ?, ?, ?)");
+  Statement add_mark(db_, "INSERT OR REPLACE INTO log_marks (file, day, offset, digest) VALUES (?, ?, ?, ?)");
+  const auto remove = [&](std::int64_t id) { return remove_marks.Bind(1, id).Run() && remove_file.Bind(1, id).Run(); };
+  for (const FileMarks& note : notes) {
+    std::vector<std::int64_t> ids;
+    older.Bind(1, static_cast<std::int64_t>(note.head)).Bind(2, static_cast<std::int64_t>(note.size));
+    while (older.Next()) ids.push_back(older.Int(0));
+    if (!older.ok()) return Fail(db_, error);
+    for (const std::int64_t id : ids) {
+      if (!remove(id)) return Fail(db_, error);
+    }
+    if (!add_file.Bind(1, static_cast<std::int64_t>(note.head))
+             .Bind(2, static_cast<std::int64_t>(note.size))
+             .Bind(3, note.first_stamp)
+             .Bind(4, run_local)
+             .Run()) {
+      return Fail(db_, error);
+    }
+    const std::int64_t file = sqlite3_last_insert_rowid(db_);
+    for (const FileMark& mark : note.marks) {
+      if (!add_mark.Bind(1, file)
+               .Bind(2, DayText(mark.day))
+               .Bind(3, static_cast<std::int64_t>(mark.offset))
+               .Bind(4, static_cast<std::int64_t>(mark.digest))
+               .Run()) {
+        return Fail(db_, error);
+      }
+    }
+  }
+  std::vector<std::int64_t> stale;
+  Statement oldest(db_, "SELECT id FROM log_files ORDER BY run DESC, id DESC LIMIT -1 OFFSET ?");
+  oldest.Bind(1, std::int64_t{kMaxFileNotes});
+  while (oldest.Next()) stale.push_back(oldest.Int(0));
+  if (!oldest.ok()) return Fail(db_, error);
+  for (const std::int64_t id : stale) {
+    if (!remove(id)) return Fail(db_, error);
+  }
+  return true;
+}
+
+bool HistoryStore::ReadFileNotes(const std::string& path, std::vector<FileMarks>* notes) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  HistoryStore store(db);  // closes it
+  if (rc != SQLITE_OK) return false;
+  sqlite3_busy_timeout(db, 2000);
+  std::string error;
+  if (!Exec(db, "BEGIN", &error) || !store.CheckForm(&error)) return false;
+  Statement files(db, "SELECT id, head, size, first_stamp FROM log_files ORDER BY run DESC, id DESC LIMIT ?");
+  files.Bind(1, std::int64_t{kMaxFileNotes});
+  Statement marks(db, "SELECT day, offset, digest FROM log_marks WHERE file = ? ORDER BY offset LIMIT ?");
+  std::vector<std::int64_t> ids;
+  while (files.Next()) {
+    ids.push_back(files.Int(0));
+    notes->push_back(
+        {static_cast<std::uint64_t>(files.Int(2)), static_cast<std::uint64_t>(files.Int(1)), files.Int(3), {}});
+  }
+  if (!files.ok()) return false;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    marks.Bind(1, ids[i]).Bind(2, static_cast<std::int64_t>(kMaxFileMarks));
+    while (marks.Next()) {
+      std::int64_t day = 0;
+      const std::int64_t offset = marks.Int(1);
+      // A damaged mark is no place to begin.
+      if (!DayOfText(marks.Text(0), &day) || offset <= 0) continue;
+      (*notes)[i].marks.push_back({day, static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(marks.Int(2))});
+    }
+    if (!marks.ok()) return false;
   }
   return true;
 }

@@ -16,6 +16,7 @@
 
 #include "mailer/binkd_sessions.h"
 #include "tosser/day_figures.h"
+#include "tosser/log_resume.h"
 
 struct sqlite3;
 
@@ -110,6 +111,14 @@ class HistoryStore {
   // more lines. run_local is the run's local time, for the record of runs.
   bool FoldTosserDays(const std::vector<TosserDay>& days, std::int64_t run_local, FoldResult* result,
                       std::string* error);
+
+  // Notes the places where a later run may begin reading the plain files of the tosser's
+  // log that this run read, in place of what the store noted of them before.
+  bool FoldFileNotes(const std::vector<FileMarks>& notes, std::int64_t run_local, std::string* error);
+
+  // The notes of the files of the tosser's log that the store at path keeps, read
+  // without changing it; false (none) for a store that cannot be read or keeps none.
+  static bool ReadFileNotes(const std::string& path, std::vector<FileMarks>* notes);
 
   // The pieces kept of the local days first..last, in order of day and of first stamp.
   bool LoadTosserDays(std::int64_t first, std::int64_t last, std::vector<TosserDay>* pieces, std::string* error);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/byte_search.h"
 #include "platform/file_replacement.h"
@@ -59,7 +60,9 @@ class TextReader {
   }
 
   // Reads lines as ReadLine(max_chars) does and hands each to on_line(line, has_nul) (the
-  // view valid during the call, which must not use the reader) until the next line would
+  // view valid during the call, which must not use the reader), or to
+  // on_line(line, has_nul, offset) with the offset in the file where the piece begins
+  // (of the inflated bytes, for gzip), until the next line would
   // begin at or past the byte `stop` of the file, or the file ends. The pieces of a long
   // line are all read, wherever they begin. Answers true when it stopped at `stop`, false
   // at the end of the file or when reading failed. For a long file this is the quick way:
@@ -156,6 +159,7 @@ class TextReader {
 
 template <typename OnLine>
 bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, OnLine&& on_line) {
+  constexpr bool kWithOffset = std::is_invocable_v<OnLine, std::string_view, bool, std::uint64_t>;
   while (true) {
     // Usual lines, ending in a newline (or CR LF) inside the buffer and the limit, are cut
     // here as ReadLine cuts them.
@@ -173,7 +177,11 @@ bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, OnLin
       const std::size_t at = NextBreak(data, pos, limit, base, hits);
       const std::size_t next = AfterUsualLine(data, at, limit, end);
       if (next == 0) break;
-      on_line(std::string_view(data + pos, at + 1 - pos), false);
+      if constexpr (kWithOffset) {
+        on_line(std::string_view(data + pos, at + 1 - pos), false, buffer_offset + pos);
+      } else {
+        on_line(std::string_view(data + pos, at + 1 - pos), false);
+      }
       pos = next;
     }
     pos_ = pos;
@@ -186,8 +194,13 @@ bool TextReader::ReadLinesUntil(std::size_t max_chars, std::uint64_t stop, OnLin
     // the file.
     std::string_view line;
     do {
+      const std::uint64_t offset = position();
       if (!ReadLineSlowly(max_chars, &line)) return false;
-      on_line(line, has_nul_);
+      if constexpr (kWithOffset) {
+        on_line(line, has_nul_, offset);
+      } else {
+        on_line(line, has_nul_);
+      }
     } while (line.back() != '\n');
   }
 }

@@ -185,7 +185,15 @@ void DayTallies::CountAreaHours(Tally& tally, const AreaRecord& area, const Traf
     tally.area_hours[{std::string(area.name), static_cast<std::uint8_t>(hour)}] += figures;
 }
 
-void DayTallies::Switch(std::int64_t day, unsigned windows) {
+void DayTallies::Switch(std::int64_t day, unsigned windows, std::uint64_t offset) {
+  if (!runs_overflowed_ && (runs_.empty() || runs_.back().day != day)) {
+    if (runs_.size() == kMaxRuns) {
+      runs_overflowed_ = true;
+      std::vector<DayRun>().swap(runs_);
+    } else {
+      runs_.push_back({day, offset});
+    }
+  }
   std::unique_ptr<Tally>& part = parts_[Key{day, windows}];
   if (!part) {
     part = std::make_unique<Tally>(day);

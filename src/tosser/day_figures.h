@@ -108,13 +108,27 @@ class DayTallies {
   };
   using Key = std::pair<std::int64_t, unsigned>;  // day, the windows (WindowBits) of its lines
 
-  // The part of the line's day (from its local minute) in the windows given. Inline:
-  // every line with a stamp comes here.
-  Tally& At(std::int64_t local, unsigned windows) {
+  // Where the lines of one day begin in a file read in order: a line of another day than
+  // the line with a stamp before it, at `offset`.
+  struct DayRun {
+    std::int64_t day = 0;
+    std::uint64_t offset = 0;
+    bool operator==(const DayRun&) const = default;
+  };
+  // Runs of days a job notes at most; a job with more (a log whose days alternate line by
+  // line) notes none, and its file gives no place to begin reading later.
+  static constexpr std::size_t kMaxRuns = 4096;
+
+  // The part of the line's day (from its local minute) in the windows given; the line
+  // begins at `offset` of its file. Inline: every line with a stamp comes here.
+  Tally& At(std::int64_t local, unsigned windows, std::uint64_t offset) {
     const std::int64_t day = FloorDiv(local, 86400);
-    if (current_ == nullptr || day != current_day_ || windows != current_windows_) Switch(day, windows);
+    if (current_ == nullptr || day != current_day_ || windows != current_windows_) Switch(day, windows, offset);
     return *current_;
   }
+  // The runs of days met, in order, when noted (see kMaxRuns); false when there were too many.
+  bool runs_noted() const { return !runs_overflowed_; }
+  const std::vector<DayRun>& runs() const { return runs_; }
 
   // Counts an area line's figures into the tally's hours of its area's kind and, for a
   // line of bytes without messages, into the area's own hours.
@@ -131,6 +145,8 @@ class DayTallies {
   // Forgets every day counted (the flags used stay).
   void Clear() {
     parts_.clear();
+    runs_.clear();
+    runs_overflowed_ = false;
     current_ = nullptr;
   }
 
@@ -142,9 +158,11 @@ class DayTallies {
   void UseFlagsOf(const AreaSet& declared) { declared_ = &declared; }
 
  private:
-  void Switch(std::int64_t day, unsigned windows);
+  void Switch(std::int64_t day, unsigned windows, std::uint64_t offset);
 
   std::map<Key, std::unique_ptr<Tally>> parts_;
+  std::vector<DayRun> runs_;
+  bool runs_overflowed_ = false;
   Tally* current_ = nullptr;
   std::int64_t current_day_ = 0;
   unsigned current_windows_ = 0;

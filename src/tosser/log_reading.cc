@@ -34,9 +34,11 @@ struct Job {
 struct JobResult {
   bool ended = false;  // its file ended inside it (a 0x1A byte, or the file shorter than its size)
   bool failed = false;
-  std::uint64_t end = 0;             // where its file's last job stopped reading
-  LineCounts counts;                 // the lines it counted
-  std::unique_ptr<DayTallies> days;  // what it counted of each day, when the run keeps days
+  std::uint64_t end = 0;                 // where its file's last job stopped reading
+  LineCounts counts;                     // the lines it counted
+  std::unique_ptr<DayTallies> days;      // what it counted of each day, when the run keeps days
+  std::vector<DayTallies::DayRun> runs;  // and the runs of days it met, in order
+  bool runs_noted = true;
   std::optional<std::int64_t> first_stamp;
   std::optional<std::int64_t> last_stamp;
   std::string failure;
@@ -71,11 +73,11 @@ std::string_view LineText(std::string_view line) {
 }
 
 // Counts a line with a stamp into its local day (the part in the windows given): its
-// stretch, and its figures as the day's own sets count them. *text is set to what the
-// parsers were given; answers what the line was.
+// stretch, and its figures as the day's own sets count them; the line begins at `offset`
+// of its file. *text is set to what the parsers were given; answers what the line was.
 inline LineUse CountDayLine(DayTallies& days, std::string_view line, std::int64_t local, unsigned windows,
-                            std::string_view* text) {
-  DayTallies::Tally& day = days.At(local, windows);
+                            std::uint64_t offset, std::string_view* text) {
+  DayTallies::Tally& day = days.At(local, windows, offset);
   day.stretch.Take(local, LineDigest(line));
   *text = LineText(line);
   AreaLine area_line;
@@ -90,10 +92,10 @@ inline LineUse CountDayLine(DayTallies& days, std::string_view line, std::int64_
 // CountLine for a reading that keeps every day: the line, which has a stamp, into its day,
 // and the line counts.
 [[gnu::always_inline]] inline LineUse CountLineOfDay(ThreadTally& tally, std::string_view line, std::int64_t local,
-                                                     unsigned windows, std::string_view* text) {
+                                                     unsigned windows, std::uint64_t offset, std::string_view* text) {
   LineCounts& counts = tally.counts;
   windows &= kInPeriod | kInCompared;
-  const LineUse use = CountDayLine(*tally.days, line, local, windows, text);
+  const LineUse use = CountDayLine(*tally.days, line, local, windows, offset, text);
   if ((windows & kInCompared) != 0) ++counts.in_compared;
   if ((windows & kInPeriod) == 0) return LineUse::kOutsidePeriod;
   ++counts.in_period;
@@ -106,18 +108,18 @@ inline LineUse CountDayLine(DayTallies& days, std::string_view line, std::int64_
 // thread's tally: placed by its stamp once and, when a window holds it, parsed, its
 // figures added to each window that holds it; an area line of this period also to its day and
 // hour when kTimed. When kDays, every line with a stamp is counted into its local day
-// instead, of which the windows' figures are made afterwards. *text is set to what the
-// parsers were given. Inline, with the parsers' first tests: it runs for every line of
-// the log, and most go no further.
+// instead, of which the windows' figures are made afterwards (the line begins at `offset`
+// of its file). *text is set to what the parsers were given. Inline, with the parsers'
+// first tests: it runs for every line of the log, and most go no further.
 template <bool kTimed, bool kDays>
 [[gnu::always_inline]] inline LineUse CountLine(StampFilter& filter, ThreadTally& tally, std::string_view& line,
-                                                bool has_nul, std::string_view* text) {
+                                                bool has_nul, std::uint64_t offset, std::string_view* text) {
   if (has_nul) line = line.substr(0, line.find('\0'));
   LineCounts& counts = tally.counts;
   ++counts.read;
   unsigned windows = filter.Windows(line);
   if (windows == 0) return LineUse::kOutsidePeriod;
-  if constexpr (kDays) return CountLineOfDay(tally, line, filter.last_stamp_local(), windows, text);
+  if constexpr (kDays) return CountLineOfDay(tally, line, filter.last_stamp_local(), windows, offset, text);
   const bool in_period = (windows & kInPeriod) != 0;
   if (in_period) ++counts.in_period;
   if ((windows & kInCompared) != 0) ++counts.in_compared;
@@ -179,6 +181,8 @@ class JobReader {
       if (tally.times) tally.times->Flush();
     }
     if (days) {
+      result->runs_noted = days->runs_noted();
+      result->runs = days->runs();
       result->days = std::move(days);
       tally.days = nullptr;
     }
@@ -241,8 +245,9 @@ class JobReader {
     std::string_view text;
     ThreadTally& tally = *tally_;
     return log_.ReadLinesUntil(
-        LOG_LINE_SIZE - 1, limit, [&](std::string_view piece, bool has_nul) __attribute__((always_inline)) {
-          const LineUse use = CountLine<kTimed, kDays>(filter_, tally, piece, has_nul, &text);
+        LOG_LINE_SIZE - 1,
+        limit, [&](std::string_view piece, bool has_nul, std::uint64_t offset) __attribute__((always_inline)) {
+          const LineUse use = CountLine<kTimed, kDays>(filter_, tally, piece, has_nul, offset, &text);
           if constexpr (kObserved) {
             observer_->Line(use, piece, use == LineUse::kOutsidePeriod ? std::string_view() : text);
           }
@@ -258,7 +263,8 @@ class JobReader {
   const AreaSet* declared_;
 };
 
-// The jobs of the log's files in log order: a plain file's chunks, a gzip file whole.
+// The jobs of the log's files in log order: a plain file's chunks from where its reading
+// begins, a gzip file whole.
 std::vector<Job> JobsOf(const std::vector<LogSource>& sources, std::uint64_t chunk_size) {
   std::vector<Job> jobs;
   for (std::size_t s = 0; s < sources.size(); ++s) {
@@ -266,9 +272,11 @@ std::vector<Job> JobsOf(const std::vector<LogSource>& sources, std::uint64_t chu
     // A gzip file is read whole, and so is a file whose chunks could not all be reached
     // by offset.
     const bool whole = sources[s].gzip || size > TextReader::kMaxOffset;
-    const std::uint64_t chunks = whole ? 1 : std::max<std::uint64_t>(1, size / chunk_size + (size % chunk_size != 0));
+    const std::uint64_t start = whole ? 0 : std::min(sources[s].start, size);
+    const std::uint64_t span = size - start;
+    const std::uint64_t chunks = whole ? 1 : std::max<std::uint64_t>(1, span / chunk_size + (span % chunk_size != 0));
     for (std::uint64_t i = 0; i < chunks; ++i) {
-      jobs.push_back({s, i * chunk_size, i + 1 == chunks ? kToTheEnd : (i + 1) * chunk_size});
+      jobs.push_back({s, start + i * chunk_size, i + 1 == chunks ? kToTheEnd : start + (i + 1) * chunk_size});
     }
   }
   return jobs;
@@ -279,11 +287,24 @@ std::vector<Job> JobsOf(const std::vector<LogSource>& sources, std::uint64_t chu
 bool ReadPastEnd(const std::vector<Job>& jobs, const std::vector<JobResult>& results) {
   bool file_ended = false;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].from == 0) file_ended = false;
+    if (i == 0 || jobs[i].source != jobs[i - 1].source) file_ended = false;
     if (file_ended && results[i].counts.read != 0) return true;
     file_ended = file_ended || results[i].ended;
   }
   return false;
+}
+
+// Adds a job's runs of days to its file's, which it follows; a file with too many notes none.
+void NoteRuns(const JobResult& job, LogFileReading* file) {
+  if (!file->runs_noted) return;
+  if (!job.runs_noted || file->day_runs.size() + job.runs.size() > 4 * DayTallies::kMaxRuns) {
+    file->runs_noted = false;
+    std::vector<DayTallies::DayRun>().swap(file->day_runs);
+    return;
+  }
+  for (const DayTallies::DayRun& run : job.runs) {
+    if (file->day_runs.empty() || file->day_runs.back().day != run.day) file->day_runs.push_back(run);
+  }
 }
 
 // Every byte total of the sets added together, the compared window's too.
@@ -420,6 +441,7 @@ LogReading ReadOnce(const std::vector<LogSource>& sources, std::uint64_t chunk_s
     if (jobs[i].limit == kToTheEnd) reading.ends[jobs[i].source] = results[i].end;
     LogFileReading& file = reading.files[jobs[i].source];
     file.counts += results[i].counts;
+    NoteRuns(results[i], &file);
     if (!file.first_stamp) file.first_stamp = results[i].first_stamp;
     if (results[i].last_stamp) file.last_stamp = results[i].last_stamp;
   }
@@ -473,7 +495,7 @@ bool SubtractUnlistedAreas(const std::vector<LogSource>& sources, LogFigures& fi
     }
     const std::uint64_t end = sources[s].gzip ? kToTheEnd : reading->ends[s];
     reader.ReadLinesUntil(LOG_LINE_SIZE - 1, end, [&](std::string_view line, bool has_nul) {
-      CountLine<true, false>(filter, unlisted, line, has_nul, &text);
+      CountLine<true, false>(filter, unlisted, line, has_nul, 0, &text);
     });
     if (reader.Failed()) {
       reading->complete = false;

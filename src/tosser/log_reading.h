@@ -83,7 +83,8 @@ class LineObserver {
 struct LogSource {
   const ReadOnlyFile* file = nullptr;
   bool gzip = false;
-  std::uint64_t size = 0;  // of a plain file: where its chunks are cut (its size when opened)
+  std::uint64_t size = 0;   // of a plain file: where its chunks are cut (its size when opened)
+  std::uint64_t start = 0;  // of a plain file: where reading begins, at a line's start
 };
 
 // What a reading found in one file of a log: its line counts, and the local times
@@ -92,6 +93,10 @@ struct LogFileReading {
   LineCounts counts;
   std::optional<std::int64_t> first_stamp;
   std::optional<std::int64_t> last_stamp;
+  // When the reading keeps days: the runs of days in the order read (where each day's
+  // lines begin), unless there were too many to note.
+  std::vector<DayTallies::DayRun> day_runs;
+  bool runs_noted = true;
 };
 
 // How a reading went.
