@@ -29,9 +29,12 @@ class HistoryTest : public E2eTest {
                            "\nIgnore.Area SU.FLAME\nDeletedArea DEL.Y\nShow.Deleted.Area No\nShow.Unknown.Area No\n"
                            "Out.File.Name r.rep " +
                            std::string(letters) + "\n" + (store ? "History.Base hist.db\n" : ""));
-    WriteText("squish.cfg",
-              "EchoArea SU.A C:\\A\nEchoArea SU.B C:\\B\nEchoArea SU.FLAME C:\\F\nEchoArea DEL.Y C:\\D\n");
+    WriteText(
+        "squish.cfg",
+        "EchoArea SU.A C:\\A\nEchoArea SU.B C:\\B\nEchoArea SU.FLAME C:\\F\nEchoArea DEL.Y C:\\D\n" + more_areas_);
   }
+
+  std::string more_areas_;  // further lines of the areas' configuration
 };
 
 // Seconds of Berlin's wall clock from 18 October 2026 00:00, as a log stamp.
@@ -208,7 +211,7 @@ TEST_F(HistoryTest, ALogReadBeforeIsReadFromWhereTheStoreNotedIt) {
     WriteText("tosser.log", full_log);
     Configure(period, kAllLetters, false);
     EXPECT_EQ(Run({"-c", "k.cfg"}, Now(now), "Europe/Berlin").status, 0);
-    WriteText("tosser.log", live);
+    WriteRaw("tosser.log", live);
     return std::pair{with_store, ReadRaw("r.rep")};
   };
   std::string text = log_text(10 * 86400 + 3600);
@@ -245,6 +248,26 @@ TEST_F(HistoryTest, ALogReadBeforeIsReadFromWhereTheStoreNotedIt) {
                            Stamp(12 * 86400 + 3599) + " Real message from 2:5020/1.0\n";
   WriteText("tosser.log", text + late);
   std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 3600, text + late);
+  EXPECT_TRUE(with_store == one_log);
+
+  // The same in a file after the one read from a place: the rotated log is read from its
+  // last day, and the live one holds a line of two days ago.
+  std::filesystem::rename(Path("tosser.log"), Path("tosser.log.1"));
+  const std::string live = Stamp(12 * 86400 + 7200) + " Real message from 2:5020/3.0\n" + Stamp(9 * 86400 + 9000) +
+                           " SU.A: toss - 7 (700 bytes)\n" + Stamp(12 * 86400 + 9000) +
+                           " Real message from 2:5020/3.0\n";
+  WriteText("tosser.log", live);
+  std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 10000, text + late + live);
+  EXPECT_TRUE(with_store == one_log);
+  std::filesystem::remove(Path("tosser.log.1"));
+
+  // An area declared between two runs counts in the hours as the configuration now says.
+  std::filesystem::remove(Path("hist.db"));
+  text = log_text(12 * 86400 + 10000);
+  WriteText("tosser.log", text);
+  std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 10000, text);
+  more_areas_ = "EchoArea UNK.X C:\\X\n";
+  std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 10000, text);
   EXPECT_TRUE(with_store == one_log);
 
   // A fold that cannot be written: the reports are the log's, read whole.

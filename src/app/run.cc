@@ -398,29 +398,42 @@ void Run::PlanResume(std::vector<LogSource>* sources) {
   std::vector<FileMarks> known;
   if (!HistoryStore::ReadFileNotes(keywords_.KeywordValue(kHistoryBase), &known) || known.empty()) return;
   const std::int64_t last_day = LastDayForStore();
+  const std::uint64_t kinds = AreaKindsDigest(*declared_areas_);
   for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
     const LogFile& file = tosser_files_[i];
     if (file.format != LogFormat::kPlain || !file.file->seekable() || (*sources)[i].size == 0) continue;
-    std::optional<ResumePoint> point = FindResume(*file.file, (*sources)[i].size, known, last_day);
+    std::optional<ResumePoint> point = FindResume(*file.file, (*sources)[i].size, known, last_day, kinds);
     if (!point) continue;
+    // The file's first stamp, which the reading from the place does not see, from its head.
+    const std::optional<std::int64_t> first = FirstStamp(*file.file, period_, point->offset + 1);
+    if (!first) continue;
+    point->first_stamp = *first;
     (*sources)[i].start = point->offset;
     tosser_resumed_[i] = std::move(point);
   }
 }
 
 bool Run::ResumeStands(const LogReading& reading) const {
-  bool resumed = false;
+  // No line read of a day before a place that a file, or one before it, was read from:
+  // that day's lines before the place would be missed.
+  std::optional<std::int64_t> least;
   for (std::size_t i = 0; i < tosser_resumed_.size(); ++i) {
-    if (!tosser_resumed_[i]) continue;
-    resumed = true;
     const LogFileReading& file = reading.files[i];
-    const ResumePoint& point = *tosser_resumed_[i];
-    if (!file.runs_noted || file.day_runs.empty() || file.day_runs.front().offset != point.offset ||
-        std::ranges::any_of(file.day_runs, [&](const DayTallies::DayRun& run) { return run.day < point.day; })) {
+    if (tosser_resumed_[i]) {
+      const ResumePoint& point = *tosser_resumed_[i];
+      if (file.day_runs.empty() || file.day_runs.front().offset != point.offset ||
+          file.day_runs.front().day != point.day) {
+        return false;
+      }
+      least = std::max(least.value_or(point.day), point.day);
+    }
+    if (least && (!file.runs_noted || std::ranges::any_of(file.day_runs, [&](const DayTallies::DayRun& run) {
+          return run.day < *least;
+        }))) {
       return false;
     }
   }
-  if (!resumed) return true;
+  if (!least) return true;
   std::vector<FileStretch> stretches = StretchesOf(reading);
   for (std::size_t i = 0; i < stretches.size(); ++i) {
     if (tosser_resumed_[i] && stretches[i]) stretches[i]->first = tosser_resumed_[i]->first_stamp;
@@ -431,14 +444,15 @@ bool Run::ResumeStands(const LogReading& reading) const {
 void Run::NoteTosserFiles(const LogReading& reading) {
   tosser_notes_.clear();
   const std::int64_t today = FloorDiv(LocalSeconds(period_.Now()), kSecondsPerDay);
+  const std::uint64_t kinds = AreaKindsDigest(*declared_areas_);
   for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
     const LogFile& file = tosser_files_[i];
     const LogFileReading& read = reading.files[i];
     if (file.format != LogFormat::kPlain || !file.file->seekable() || !read.runs_noted || !read.first_stamp) continue;
     FileMarks note;
     const ResumePoint* resumed = tosser_resumed_[i] ? &*tosser_resumed_[i] : nullptr;
-    if (MarkFile(*file.file, reading.ends[i], *read.first_stamp, read.day_runs, resumed, today, &note) &&
-        !note.marks.empty()) {
+    note.kinds = kinds;
+    if (MarkFile(*file.file, reading.ends[i], read.day_runs, resumed, today, &note) && !note.marks.empty()) {
       tosser_notes_.push_back(std::move(note));
     }
   }
@@ -473,12 +487,27 @@ void Run::PrepareHistoryView(HistoryView* view) {
   }
 }
 
+void Run::TellCrossings(const FoldResult& fold) {
+  // What the fold kept of days whose stretches crossed, once it stands.
+  for (const FoldResult::Crossing& crossing : fold.crossings) {
+    Print(console_, kHistoryCrossed, DayText(crossing.day),
+          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
+  }
+}
+
+bool Run::ReadAgainUnlessNoted(HistoryStore& store) {
+  // The notes a reading began by must still be the store's now that the run holds it: a
+  // store replaced or emptied meanwhile may lack the days before the places.
+  const bool noted = std::ranges::all_of(
+      tosser_resumed_, [&](const std::optional<ResumePoint>& point) { return !point || store.KeepsNote(*point); });
+  return noted || ReadTosserFiles(false, false);
+}
+
 bool Run::UseHistory() {
   if (!history_view_) {
     history_view_ = std::make_unique<HistoryView>();
     PrepareHistoryView(history_view_.get());
   }
-  HistoryView& view = *history_view_;
   const std::string path = keywords_.KeywordValue(kHistoryBase);
   std::string error;
   std::unique_ptr<HistoryStore> store = HistoryStore::Open(
@@ -487,22 +516,20 @@ bool Run::UseHistory() {
     Print(console_, kHistoryFailed, path, error);
     return false;
   }
+  if (!ReadAgainUnlessNoted(*store)) return false;
+  HistoryView& view = *history_view_;
   if (!store->unwritable().empty()) NotWritten(path, store->unwritable(), &view);
   std::optional<SessionSet> sessions;
   if (days_ && !view.unwritten && !FoldIntoHistory(*store, path, &view)) return false;
   if (!view.unwritten && sessions_ && !FoldSessionsIntoHistory(*store, path, &view, &sessions)) return false;
   if (!view.unwritten && !store->Commit(&error)) NotWritten(path, error, &view);
   if (!view.unwritten && sessions) sessions_ = std::move(sessions);
-  // What the fold kept of days whose stretches crossed, once it stands.
-  for (const FoldResult::Crossing& crossing : view.fold.crossings) {
-    Print(console_, kHistoryCrossed, DayText(crossing.day),
-          crossing.run_kept ? kHistoryCrossedLog : kHistoryCrossedStore);
-  }
+  TellCrossings(view.fold);
   if (!days_) {
     history_view_.reset();
     return true;
   }
-  if (view.unwritten && std::ranges::any_of(tosser_resumed_, [](const auto& point) { return point.has_value(); })) {
+  if (view.unwritten && std::ranges::any_of(tosser_resumed_, &std::optional<ResumePoint>::has_value)) {
     // The figures are the logs' alone, and a file read from a place left its days before
     // it to the store: the tosser's log is read again, whole.
     store.reset();

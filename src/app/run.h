@@ -99,6 +99,11 @@ class Run {
   // opened or read; a fold that cannot be written leaves the store as it was and the
   // reports as the logs alone make them.
   bool UseHistory();
+  // Reads the tosser's log again, whole, when a file was read from a place whose note the
+  // store no longer keeps; false when it cannot be read.
+  bool ReadAgainUnlessNoted(HistoryStore& store);
+  // Says which days' stretches crossed and which the fold kept.
+  void TellCrossings(const FoldResult& fold);
   // What the store and the log hold of the period's days, once folded.
   struct HistoryView;
   // The windows in local time and the log's days, before the store is opened.

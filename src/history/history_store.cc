@@ -143,7 +143,7 @@ CREATE TABLE IF NOT EXISTS log_files (
   id INTEGER PRIMARY KEY,
   head INTEGER NOT NULL,
   size INTEGER NOT NULL,
-  first_stamp INTEGER NOT NULL,
+  kinds INTEGER NOT NULL,
   run INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS log_marks (
@@ -455,7 +455,13 @@ bool HistoryStore::Prepare(const std::string& path, std::string* error) {
     if (!Exec(db_, kSchema, error) || !Exec(db_, kSessionsSchema, error)) return false;
   }
   if (!CheckForm(error)) return false;
-  if (form_ == kHistorySchemaVersion) return Exec(db_, kFileNotesSchema, error);
+  if (form_ == kHistorySchemaVersion) {
+    // The notes' tables come to a store of this form on its first run by this program; a
+    // store that cannot take them (a full disk) is read, not written.
+    std::string why;
+    if (!Exec(db_, kFileNotesSchema, &why)) unwritable_ = why;
+    return true;
+  }
   // An older form is brought up to this one inside the run's transaction, after a copy of
   // the store as it is (nothing of the run is written yet): a run killed meanwhile leaves
   // the store as it was, and the copy stays beside it. A copy that cannot be made leaves
@@ -776,7 +782,7 @@ bool HistoryStore::FoldFileNotes(const std::vector<FileMarks>& notes, std::int64
   Statement older(db_, "SELECT id FROM log_files WHERE head = ? AND size <= ?");
   Statement remove_file(db_, "DELETE FROM log_files WHERE id = ?");
   Statement remove_marks(db_, "DELETE FROM log_marks WHERE file = ?");
-  Statement add_file(db_, "INSERT INTO log_files (head, size, first_stamp, run) VALUES (?, ?, ?, ?)");
+  Statement add_file(db_, "INSERT INTO log_files (head, size, kinds, run) VALUES (?, ?, ?, ?)");
   Statement add_mark(db_, "INSERT OR REPLACE INTO log_marks (file, day, offset, digest) VALUES (?, ?, ?, ?)");
   const auto remove = [&](std::int64_t id) { return remove_marks.Bind(1, id).Run() && remove_file.Bind(1, id).Run(); };
   for (const FileMarks& note : notes) {
@@ -789,7 +795,7 @@ bool HistoryStore::FoldFileNotes(const std::vector<FileMarks>& notes, std::int64
     }
     if (!add_file.Bind(1, static_cast<std::int64_t>(note.head))
              .Bind(2, static_cast<std::int64_t>(note.size))
-             .Bind(3, note.first_stamp)
+             .Bind(3, static_cast<std::int64_t>(note.kinds))
              .Bind(4, run_local)
              .Run()) {
       return Fail(db_, error);
@@ -816,6 +822,20 @@ bool HistoryStore::FoldFileNotes(const std::vector<FileMarks>& notes, std::int64
   return true;
 }
 
+bool HistoryStore::KeepsNote(const ResumePoint& point) {
+  Statement note(db_,
+                 "SELECT count(*) FROM log_files JOIN log_marks ON log_marks.file = log_files.id "
+                 "WHERE head = ? AND size = ? AND offset = ? AND digest = ?");
+  note.Bind(1, static_cast<std::int64_t>(point.head))
+      .Bind(2, static_cast<std::int64_t>(point.size))
+      .Bind(3, static_cast<std::int64_t>(point.offset))
+      .Bind(4, static_cast<std::int64_t>(point.digest));
+  const bool kept = note.Next() && note.Int(0) > 0;
+  while (note.Next()) {
+  }
+  return kept;
+}
+
 bool HistoryStore::ReadFileNotes(const std::string& path, std::vector<FileMarks>* notes) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -824,14 +844,16 @@ bool HistoryStore::ReadFileNotes(const std::string& path, std::vector<FileMarks>
   sqlite3_busy_timeout(db, 2000);
   std::string error;
   if (!Exec(db, "BEGIN", &error) || !store.CheckForm(&error)) return false;
-  Statement files(db, "SELECT id, head, size, first_stamp FROM log_files ORDER BY run DESC, id DESC LIMIT ?");
+  Statement files(db, "SELECT id, head, size, kinds FROM log_files ORDER BY run DESC, id DESC LIMIT ?");
   files.Bind(1, std::int64_t{kMaxFileNotes});
   Statement marks(db, "SELECT day, offset, digest FROM log_marks WHERE file = ? ORDER BY offset LIMIT ?");
   std::vector<std::int64_t> ids;
   while (files.Next()) {
     ids.push_back(files.Int(0));
-    notes->push_back(
-        {static_cast<std::uint64_t>(files.Int(2)), static_cast<std::uint64_t>(files.Int(1)), files.Int(3), {}});
+    notes->push_back({static_cast<std::uint64_t>(files.Int(2)),
+                      static_cast<std::uint64_t>(files.Int(1)),
+                      static_cast<std::uint64_t>(files.Int(3)),
+                      {}});
   }
   if (!files.ok()) return false;
   for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -116,6 +116,9 @@ class HistoryStore {
   // log that this run read, in place of what the store noted of them before.
   bool FoldFileNotes(const std::vector<FileMarks>& notes, std::int64_t run_local, std::string* error);
 
+  // Whether the store keeps the note of a file and the place at which a reading began.
+  bool KeepsNote(const ResumePoint& point);
+
   // The notes of the files of the tosser's log that the store at path keeps, read
   // without changing it; false (none) for a store that cannot be read or keeps none.
   static bool ReadFileNotes(const std::string& path, std::vector<FileMarks>* notes);

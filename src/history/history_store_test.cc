@@ -1,10 +1,16 @@
 #include "history/history_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace kestrum {
 namespace {
@@ -162,6 +168,74 @@ TEST(HistoryStoreTest, DaysAreWrittenAsDatesAndReadBack) {
   for (const char* text : {"2026-02-30", "2026-13-01", "2026-1-01", "20261001", "", "2026-10-0x"}) {
     EXPECT_FALSE(DayOfText(text, &day)) << text;
   }
+}
+
+class HistoryNotesTest : public testing_support::TempFolderTest {};
+
+// The notes of the files of the tosser's log: a file read again replaces its note, the
+// latest 64 are kept, a damaged place is no place, and the place a reading began by is
+// found again inside the run's transaction.
+TEST_F(HistoryNotesTest, NotesOfTheLatestFilesAreKeptAndDamagedPlacesSkipped) {
+  const std::string path = (dir_ / "hist.db").string();
+  const auto note = [](std::uint64_t head, std::uint64_t size) {
+    return FileMarks{size, head, 7, {{100, 10, 1000 + head}, {101, 20, 2000 + head}}};
+  };
+  const auto fold = [&](const std::vector<FileMarks>& notes, std::int64_t run) {
+    std::string error;
+    const std::unique_ptr<HistoryStore> store = HistoryStore::Open(path, std::chrono::milliseconds(0), {}, &error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_TRUE(store->FoldFileNotes(notes, run, &error)) << error;
+    ASSERT_TRUE(store->Commit(&error)) << error;
+  };
+  std::vector<FileMarks> none;
+  EXPECT_FALSE(HistoryStore::ReadFileNotes(path, &none));  // no store yet
+  std::vector<FileMarks> many;
+  for (std::uint64_t head = 1; head <= 70; ++head) many.push_back(note(head, 100));
+  fold(many, 1);
+  fold({note(70, 200), note(69, 50)}, 2);  // 70 read again, longer; 69's shorter note beside its own
+
+  std::vector<FileMarks> read;
+  ASSERT_TRUE(HistoryStore::ReadFileNotes(path, &read));
+  ASSERT_EQ(read.size(), 64U);
+  EXPECT_EQ(read[0].head, 69U);  // the latest run first
+  EXPECT_EQ(read[0].size, 50U);
+  EXPECT_EQ(read[1].head, 70U);
+  EXPECT_EQ(read[1].size, 200U);
+  EXPECT_EQ(read[1].kinds, 7U);
+  ASSERT_EQ(read[1].marks.size(), 2U);
+  EXPECT_EQ(read[1].marks[1].offset, 20U);
+  EXPECT_EQ(read[1].marks[1].digest, 2070U);
+  EXPECT_EQ(std::count_if(read.begin(), read.end(), [](const FileMarks& n) { return n.head == 70; }), 1);
+
+  std::string error;
+  std::unique_ptr<HistoryStore> store = HistoryStore::Open(path, std::chrono::milliseconds(0), {}, &error);
+  ASSERT_NE(store, nullptr) << error;
+  struct Case {
+    ResumePoint point;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{20, 101, 2070, 70, 200, {}, 0}, true},  {{20, 101, 2069, 70, 200, {}, 0}, false},  // another digest
+      {{20, 101, 2070, 70, 100, {}, 0}, false},                                            // the note it replaced
+      {{10, 100, 1001, 1, 100, {}, 0}, false},                                             // of a file read longest ago
+      {{10, 100, 1010, 10, 100, {}, 0}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(store->KeepsNote(c.point), c.kept) << c.point.head << ' ' << c.point.digest;
+  store.reset();
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE log_marks SET offset = -5 WHERE digest = 1070; "
+                         "UPDATE log_marks SET day = 'garbage' WHERE digest = 2069",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  read.clear();
+  ASSERT_TRUE(HistoryStore::ReadFileNotes(path, &read));
+  EXPECT_EQ(read[0].marks.size(), 1U);
+  ASSERT_EQ(read[1].marks.size(), 1U);
+  EXPECT_EQ(read[1].marks[0].offset, 20U);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "common/line_digest.h"
+#include "platform/text_file.h"
+#include "tosser/log_reading.h"
+#include "tosser/log_stamp.h"
 
 namespace kestrum {
 
@@ -43,11 +46,21 @@ std::vector<std::size_t> SplitRuns(const std::vector<DayTallies::DayRun>& runs, 
   return splits;
 }
 
+std::uint64_t AreaKindsDigest(const AreaSet& declared) {
+  std::string text;
+  for (const AreaRecord& area : declared) {
+    text += area.name;
+    text += '\0';
+    text += static_cast<char>('0' + static_cast<int>(KindOf(area.flags)));
+  }
+  return BytesDigest(text);
+}
+
 std::optional<ResumePoint> FindResume(const ReadOnlyFile& file, std::uint64_t size, const std::vector<FileMarks>& known,
-                                      std::int64_t last_day) {
+                                      std::int64_t last_day, std::uint64_t kinds) {
   std::optional<ResumePoint> best;
   for (const FileMarks& note : known) {
-    if (note.size > size || note.marks.empty()) continue;
+    if (note.size > size || note.marks.empty() || note.kinds != kinds) continue;
     // The latest place of a day the run may take from the store.
     auto mark = std::find_if(note.marks.rbegin(), note.marks.rend(), [&](const FileMark& m) {
       return m.day <= last_day && m.offset > 0 && m.offset < note.size;
@@ -55,7 +68,7 @@ std::optional<ResumePoint> FindResume(const ReadOnlyFile& file, std::uint64_t si
     if (mark == note.marks.rend() || (best && best->offset >= mark->offset)) continue;
     if (DigestOf(file, 0, std::min(note.size, kHeadBytes)) != note.head) continue;
     if (AroundDigest(file, mark->offset, note.size) != mark->digest) continue;
-    ResumePoint point{mark->offset, mark->day, note.first_stamp, {}};
+    ResumePoint point{mark->offset, mark->day, mark->digest, note.head, note.size, {}, 0};
     for (const FileMark& earlier : note.marks) {
       if (earlier.offset < mark->offset) point.earlier.push_back(earlier);
     }
@@ -64,11 +77,21 @@ std::optional<ResumePoint> FindResume(const ReadOnlyFile& file, std::uint64_t si
   return best;
 }
 
-bool MarkFile(const ReadOnlyFile& file, std::uint64_t end, std::int64_t first_stamp,
-              const std::vector<DayTallies::DayRun>& runs, const ResumePoint* resumed, std::int64_t last_day,
-              FileMarks* note) {
+std::optional<std::int64_t> FirstStamp(const ReadOnlyFile& file, const ReportPeriod& period, std::uint64_t limit) {
+  TextReader reader;
+  reader.Open(file);
+  StampFilter filter(period, true);
+  std::string_view piece;
+  while (reader.position() < limit && reader.ReadLine(LOG_LINE_SIZE - 1, &piece)) {
+    // As a reading takes it: cut at a NUL.
+    if (filter.Windows(piece.substr(0, piece.find('\0'))) != 0) return filter.last_stamp_local();
+  }
+  return std::nullopt;
+}
+
+bool MarkFile(const ReadOnlyFile& file, std::uint64_t end, const std::vector<DayTallies::DayRun>& runs,
+              const ResumePoint* resumed, std::int64_t last_day, FileMarks* note) {
   note->size = end;
-  note->first_stamp = first_stamp;
   note->marks = resumed != nullptr ? resumed->earlier : std::vector<FileMark>{};
   const std::optional<std::uint64_t> head = DigestOf(file, 0, std::min(end, kHeadBytes));
   if (!head) return false;

@@ -12,7 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/period.h"
 #include "platform/read_only_file.h"
+#include "tosser/area_set.h"
 #include "tosser/day_figures.h"
 
 namespace kestrum {
@@ -33,11 +35,15 @@ struct FileMark {
 
 // What the store notes of a plain file of the tosser's log that a run read whole.
 struct FileMarks {
-  std::uint64_t size = 0;        // the bytes read of it
-  std::uint64_t head = 0;        // digest of its first min(size, kHeadBytes) bytes
-  std::int64_t first_stamp = 0;  // local time of its first line with a stamp
-  std::vector<FileMark> marks;   // in file order
+  std::uint64_t size = 0;       // the bytes read of it
+  std::uint64_t head = 0;       // digest of its first min(size, kHeadBytes) bytes
+  std::uint64_t kinds = 0;      // AreaKindsDigest of the run that counted its days
+  std::vector<FileMark> marks;  // in file order
 };
+
+// A digest of the areas a configuration declares and their kinds, which the days counted
+// under it keep: days of the store stand for the log's only when counted alike.
+std::uint64_t AreaKindsDigest(const AreaSet& declared);
 
 // The runs of days of a file read in order at which reading may begin: the first run of
 // a day later than every day before it and not later than any from it on. The first run
@@ -48,22 +54,29 @@ std::vector<std::size_t> SplitRuns(const std::vector<DayTallies::DayRun>& runs, 
 struct ResumePoint {
   std::uint64_t offset = 0;
   std::int64_t day = 0;
-  std::int64_t first_stamp = 0;
+  std::uint64_t digest = 0;  // of the bytes around the place
+  std::uint64_t head = 0;    // the note's, which the store must still keep at the fold
+  std::uint64_t size = 0;
   std::vector<FileMark> earlier;  // the marks of the note before the place
+  std::int64_t first_stamp = 0;   // local time of the file's first line with a stamp
 };
 
 // The latest place that the notes `known` give for the open plain file of `size` bytes,
 // of a day not after `last_day`, when the file's first bytes and the bytes around the
-// place are as noted; none when no note fits.
+// place are as noted and its days were counted under the same areas (`kinds`); none when
+// no note fits.
 std::optional<ResumePoint> FindResume(const ReadOnlyFile& file, std::uint64_t size, const std::vector<FileMarks>& known,
-                                      std::int64_t last_day);
+                                      std::int64_t last_day, std::uint64_t kinds);
+
+// The local time of the first line with a stamp in the file's first `limit` bytes, as a
+// reading of it from its start tells it; none when there is none.
+std::optional<std::int64_t> FirstStamp(const ReadOnlyFile& file, const ReportPeriod& period, std::uint64_t limit);
 
 // The note of a file read up to `end` from its start, or from a resume point: its marks
 // are the earlier ones and those of the runs read (SplitRuns) that begin a line, of days
 // up to `last_day` (the days before a mark must all be in the store), latest
 // kMaxFileMarks. False when the file cannot be read for the digests.
-bool MarkFile(const ReadOnlyFile& file, std::uint64_t end, std::int64_t first_stamp,
-              const std::vector<DayTallies::DayRun>& runs, const ResumePoint* resumed, std::int64_t last_day,
-              FileMarks* note);
+bool MarkFile(const ReadOnlyFile& file, std::uint64_t end, const std::vector<DayTallies::DayRun>& runs,
+              const ResumePoint* resumed, std::int64_t last_day, FileMarks* note);
 
 }  // namespace kestrum

@@ -158,7 +158,7 @@ TEST_F(LogResumeReadingTest, ReadingFromAMarkCountsEveryDayFromItAsTheWholeFileD
       ASSERT_TRUE(whole.files[0].runs_noted);
       EXPECT_TRUE(whole.files[0].day_runs == log.runs);
       FileMarks note;
-      ASSERT_TRUE(MarkFile(file, log.text.size(), 0, whole.files[0].day_runs, nullptr, 1 << 30, &note));
+      ASSERT_TRUE(MarkFile(file, log.text.size(), whole.files[0].day_runs, nullptr, 1 << 30, &note));
       // Days 2 to 9 but 6 (crossed by the clock set back to day 5) and 4 (first met inside
       // a line of day 3).
       std::vector<int> marked;
@@ -193,13 +193,13 @@ TEST_F(LogResumeReadingTest, AFileIsFoundAgainByItsHeadAndTheBytesAroundAMark) {
     ReadOnlyFile file;
     EXPECT_TRUE(file.Open((dir_ / "tosser.log").string()));
     FileMarks note;
-    EXPECT_TRUE(MarkFile(file, bytes.size(), 77, runs, nullptr, last_day, &note));
+    note.kinds = 77;
+    EXPECT_TRUE(MarkFile(file, bytes.size(), runs, nullptr, last_day, &note));
     return note;
   };
   const std::int64_t day = [&](int d) { return CivilSeconds(2026, 11, d, 0, 0, 0) / 86400; }(5);
   const FileMarks note = write_and_note(text, day);
   ASSERT_EQ(note.marks.size(), 4U);  // days 2 to 5: day 6 is after the last day given
-  EXPECT_EQ(note.first_stamp, 77);
   EXPECT_EQ(note.size, text.size());
 
   struct Case {
@@ -207,6 +207,7 @@ TEST_F(LogResumeReadingTest, AFileIsFoundAgainByItsHeadAndTheBytesAroundAMark) {
     std::string bytes;
     std::int64_t last_day;
     std::optional<std::uint64_t> offset;
+    std::uint64_t kinds = 77;
   };
   std::string head_changed = text + "more\n";
   head_changed[3] = 'X';
@@ -223,18 +224,25 @@ TEST_F(LogResumeReadingTest, AFileIsFoundAgainByItsHeadAndTheBytesAroundAMark) {
       {"another head", head_changed, day, std::nullopt},
       {"changed around the mark", around_changed, day, std::nullopt},
       {"changed far from the mark", far_changed, day, runs[4].offset},
+      {"areas declared otherwise", text, day, std::nullopt, 78},
   };
   for (const Case& c : cases) {
     WriteBytes(dir_ / "tosser.log", c.bytes);
     ReadOnlyFile file;
     ASSERT_TRUE(file.Open((dir_ / "tosser.log").string()));
-    const std::optional<ResumePoint> point = FindResume(file, c.bytes.size(), {FileMarks{}, note}, c.last_day);
+    const std::optional<ResumePoint> point = FindResume(file, c.bytes.size(), {FileMarks{}, note}, c.last_day, c.kinds);
     EXPECT_EQ(point ? std::optional(point->offset) : std::nullopt, c.offset) << c.what;
     if (point) {
-      EXPECT_EQ(point->first_stamp, 77) << c.what;
       EXPECT_EQ(point->earlier.size(), static_cast<std::size_t>(point->day - day + 3)) << c.what;
     }
   }
+
+  // The file's first stamp, read from its head as a reading from its start reads it.
+  WriteBytes(dir_ / "tosser.log", "no stamp\n" + std::string(300, 'y') + "\n" + text);
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Open((dir_ / "tosser.log").string()));
+  EXPECT_EQ(FirstStamp(file, period_, 1000), CivilSeconds(2026, 11, 1, 10, 0, 0));
+  EXPECT_EQ(FirstStamp(file, period_, 300), std::nullopt);
 }
 
 }  // namespace
