@@ -269,9 +269,14 @@ TEST_F(HistoryTest, ALogReadBeforeIsReadFromWhereTheStoreNotedIt) {
   more_areas_ = "EchoArea UNK.X C:\\X\n";
   std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 10000, text);
   EXPECT_TRUE(with_store == one_log);
+  // And the next run, read from a place, takes the days before it as now declared.
+  text = log_text(12 * 86400 + 20000);
+  WriteText("tosser.log", text);
+  std::tie(with_store, one_log) = both("4,00:00 0,00:00", 12 * 86400 + 20000, text);
+  EXPECT_TRUE(with_store == one_log);
 
   // A fold that cannot be written: the reports are the log's, read whole.
-  text = log_text(13 * 86400 + 3600) + late;
+  text = log_text(13 * 86400 + 3600);
   WriteText("tosser.log", text);
   Configure("12,00:00 0,00:00", "AC", false);
   ASSERT_EQ(Run({"-c", "k.cfg"}, Now(13 * 86400 + 3600), "Europe/Berlin").status, 0);

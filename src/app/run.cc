@@ -332,12 +332,12 @@ bool Run::ReadTosserFiles(bool resume, bool warn) {
   // A long log is read by several threads at once, except for the debug files, which
   // take the lines in their order.
   const std::uint64_t chunk_size = history ? 8 * kLogChunkSize : kLogChunkSize;
-  const LineCounts counts_before = counts_;
+  counts_ = LineCounts{};
   LogReading reading = ReadLog(sources, chunk_size, log_threads_, figures, debug_.get());
   if (reading.complete && !ResumeStands(reading)) {
     // The log no longer reads as the store's notes said (a day's lines before a place to
     // begin, or files that overlap): it is read whole.
-    counts_ = counts_before;
+    counts_ = LineCounts{};
     days_.emplace();
     tosser_resumed_.assign(files.size(), std::nullopt);
     reading = ReadLog(SourcesOf(files), chunk_size, log_threads_, figures, debug_.get());
@@ -401,7 +401,11 @@ void Run::PlanResume(std::vector<LogSource>* sources) {
   const std::uint64_t kinds = AreaKindsDigest(*declared_areas_);
   for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
     const LogFile& file = tosser_files_[i];
-    if (file.format != LogFormat::kPlain || !file.file->seekable() || (*sources)[i].size == 0) continue;
+    // A file too long to be read by offset throughout is read whole from its start.
+    const std::uint64_t size = (*sources)[i].size;
+    if (file.format != LogFormat::kPlain || !file.file->seekable() || size == 0 || size > TextReader::kMaxOffset) {
+      continue;
+    }
     std::optional<ResumePoint> point = FindResume(*file.file, (*sources)[i].size, known, last_day, kinds);
     if (!point) continue;
     // The file's first stamp, which the reading from the place does not see, from its head.
@@ -448,7 +452,10 @@ void Run::NoteTosserFiles(const LogReading& reading) {
   for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
     const LogFile& file = tosser_files_[i];
     const LogFileReading& read = reading.files[i];
-    if (file.format != LogFormat::kPlain || !file.file->seekable() || !read.runs_noted || !read.first_stamp) continue;
+    if (file.format != LogFormat::kPlain || !file.file->seekable() || file.size > TextReader::kMaxOffset ||
+        !read.runs_noted || !read.first_stamp) {
+      continue;
+    }
     FileMarks note;
     const ResumePoint* resumed = tosser_resumed_[i] ? &*tosser_resumed_[i] : nullptr;
     note.kinds = kinds;
@@ -529,7 +536,8 @@ bool Run::UseHistory() {
     history_view_.reset();
     return true;
   }
-  if (view.unwritten && std::ranges::any_of(tosser_resumed_, &std::optional<ResumePoint>::has_value)) {
+  if (view.unwritten &&
+      std::ranges::any_of(tosser_resumed_, [](const std::optional<ResumePoint>& point) { return point.has_value(); })) {
     // The figures are the logs' alone, and a file read from a place left its days before
     // it to the store: the tosser's log is read again, whole.
     store.reset();

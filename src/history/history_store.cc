@@ -327,12 +327,6 @@ bool MinuteOf(std::string_view text, std::int64_t* local) {
   return text.size() == 16 && text[10] == ' ' && DayOfText(text.substr(0, 10), &day) &&
          ClockOf(text.substr(11), day, local);
 }
-
-bool SameStretch(const DayStretch& a, const DayStretch& b) {
-  return a.first == b.first && a.last == b.last && a.lines == b.lines && a.first_digests == b.first_digests &&
-         a.last_digests == b.last_digests;
-}
-
 int OnBusy(void* context, int count) {
   auto* wait = static_cast<HistoryStore::BusyWait*>(context);
   if (count == 0) wait->start = std::chrono::steady_clock::now();
@@ -537,12 +531,9 @@ FoldDecision DecideFold(const TosserDay& run, const std::vector<KeptPiece>& kept
   for (const KeptPiece& piece : kept) {
     switch (Relate(run.stretch, piece.stretch)) {
       case StretchRelation::kIncludes:
-        if (SameStretch(run.stretch, piece.stretch)) {
-          decision.write_run = false;  // kept already, as the run would write it
-          mark(piece);
-        } else {
-          replace(piece);
-        }
+        // The same stretch too: the run's figures are those of the areas as its
+        // configuration declares them, which a later run reading from a place takes.
+        replace(piece);
         break;
       case StretchRelation::kIncluded:
         decision.write_run = false;

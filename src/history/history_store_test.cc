@@ -94,12 +94,13 @@ TEST(HistoryStoreTest, AFoldKeepsTheMostOfEachDay) {
   EXPECT_TRUE(d.to_end);
   EXPECT_FALSE(d.better);
 
-  // The same stretch again changes nothing but what is known of its edges.
-  d = DecideFold(Day(morning, true, true), {Kept(4, morning, true, false)});
-  EXPECT_FALSE(d.write_run);
-  EXPECT_TRUE(d.replaced.empty());
-  ASSERT_EQ(d.marked.size(), 1U);
-  EXPECT_TRUE(d.marked[0].to_end);
+  // The same stretch again is written again, as this run's areas count it, with what
+  // either knew of its edges.
+  d = DecideFold(Day(morning, false, true), {Kept(4, morning, true, false)});
+  EXPECT_TRUE(d.write_run);
+  EXPECT_EQ(d.replaced, std::vector<std::int64_t>{4});
+  EXPECT_TRUE(d.from_start);
+  EXPECT_TRUE(d.to_end);
   EXPECT_FALSE(d.better);
 
   // A log that lost its head: the store knows more.
