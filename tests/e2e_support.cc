@@ -124,8 +124,11 @@ std::string E2eTest::Command(const std::vector<std::string>& args, std::string_v
                         " ASAN_OPTIONS=verify_asan_link_order=0 ";
   // Wine times a wait by the process's monotonic clock, which faketime would move by
   // years: a waiting kestrum.exe would sleep as long. A run of kestrum.exe that hangs in
-  // wine ends after two minutes (status 124) and fails its test.
-  if (windows) command += "DONT_FAKE_MONOTONIC=1 timeout 120 ";
+  // wine ends after two minutes (status 124) and fails its test. timeout stays in the
+  // shell's process group (--foreground), where RunKilledAfter's kill reaches it and
+  // kestrum.exe: in a group of its own, a killed run would go on and write its reports
+  // later, in the middle of the test.
+  if (windows) command += "DONT_FAKE_MONOTONIC=1 timeout --foreground 120 ";
   if (!date.empty()) {
     // A date of faketime's own form ("@2002-07-05 12:00:00 x200") is passed as it is.
     command += date.front() == '@' ? "faketime -f " : "faketime ";

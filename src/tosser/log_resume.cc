@@ -47,7 +47,9 @@ std::vector<std::size_t> SplitRuns(const std::vector<DayTallies::DayRun>& runs, 
 }
 
 std::uint64_t AreaKindsDigest(const AreaSet& declared) {
-  std::string text;
+  // The way a day's lines are counted comes first: a program that counts a line
+  // otherwise raises its form, and the days that earlier runs counted are read again.
+  std::string text = "day counting, form " + std::to_string(kDayCountingForm) + "\n";
   for (const AreaRecord& area : declared) {
     text += area.name;
     text += '\0';

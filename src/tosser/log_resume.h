@@ -41,8 +41,13 @@ struct FileMarks {
   std::vector<FileMark> marks;  // in file order
 };
 
-// A digest of the areas a configuration declares and their kinds, which the days counted
-// under it keep: days of the store stand for the log's only when counted alike.
+// The form of counting a day's lines (parsers, kinds, hours): raised whenever a line comes
+// to count otherwise, so that no note stands for days counted the old way.
+inline constexpr int kDayCountingForm = 1;
+
+// A digest of the form of counting, the areas a configuration declares and their kinds,
+// which the days counted under it keep: days of the store stand for the log's only when
+// counted alike.
 std::uint64_t AreaKindsDigest(const AreaSet& declared);
 
 // The runs of days of a file read in order at which reading may begin: the first run of
