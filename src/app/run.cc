@@ -136,6 +136,13 @@ std::pair<std::string, std::string> MissingDaysNote(const std::vector<std::int64
 }
 
 // The first and last stamps of the files of a log together.
+// Whether a file of the log may be read from a place: plain text that can be read by
+// offset throughout (a longer one is read whole, from its start).
+bool MayBeReadFromAPlace(const LogFile& file) {
+  return file.format == LogFormat::kPlain && file.file->seekable() && file.size > 0 &&
+         file.size <= TextReader::kMaxOffset;
+}
+
 std::optional<std::pair<std::int64_t, std::int64_t>> HeldBy(const std::vector<FileStretch>& stretches) {
   std::optional<std::pair<std::int64_t, std::int64_t>> held;
   for (const FileStretch& stretch : stretches) {
@@ -401,12 +408,8 @@ void Run::PlanResume(std::vector<LogSource>* sources) {
   const std::uint64_t kinds = AreaKindsDigest(*declared_areas_);
   for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
     const LogFile& file = tosser_files_[i];
-    // A file too long to be read by offset throughout is read whole from its start.
-    const std::uint64_t size = (*sources)[i].size;
-    if (file.format != LogFormat::kPlain || !file.file->seekable() || size == 0 || size > TextReader::kMaxOffset) {
-      continue;
-    }
-    std::optional<ResumePoint> point = FindResume(*file.file, (*sources)[i].size, known, last_day, kinds);
+    if (!MayBeReadFromAPlace(file)) continue;
+    std::optional<ResumePoint> point = FindResume(*file.file, file.size, known, last_day, kinds);
     if (!point) continue;
     // The file's first stamp, which the reading from the place does not see, from its head.
     const std::optional<std::int64_t> first = FirstStamp(*file.file, period_, point->offset + 1);
@@ -452,10 +455,7 @@ void Run::NoteTosserFiles(const LogReading& reading) {
   for (std::size_t i = 0; i < tosser_files_.size(); ++i) {
     const LogFile& file = tosser_files_[i];
     const LogFileReading& read = reading.files[i];
-    if (file.format != LogFormat::kPlain || !file.file->seekable() || file.size > TextReader::kMaxOffset ||
-        !read.runs_noted || !read.first_stamp) {
-      continue;
-    }
+    if (!MayBeReadFromAPlace(file) || !read.runs_noted || !read.first_stamp) continue;
     FileMarks note;
     const ResumePoint* resumed = tosser_resumed_[i] ? &*tosser_resumed_[i] : nullptr;
     note.kinds = kinds;

@@ -79,14 +79,9 @@ bool OpenOne(const std::string& path, bool regular_only, std::vector<LogFile>* f
   if (regular_only && !regular) return true;  // a folder, a device: not part of the set
   if (log.file->seekable()) {
     char head[kHeadSize];
-    std::size_t got = 0;
-    while (got < kHeadSize) {
-      const std::ptrdiff_t read = log.file->ReadAt(got, head + got, kHeadSize - got);
-      if (read < 0) return false;
-      if (read == 0) break;
-      got += static_cast<std::size_t>(read);
-    }
-    log.format = FormatOfContent(head, got);
+    const std::ptrdiff_t got = log.file->ReadFullyAt(0, head, kHeadSize);
+    if (got < 0) return false;
+    log.format = FormatOfContent(head, static_cast<std::size_t>(got));
   }
   files->push_back(std::move(log));
   return true;

@@ -114,4 +114,15 @@ std::ptrdiff_t ReadOnlyFile::ReadAt(std::uint64_t offset, char* buffer, std::siz
 
 #endif
 
+std::ptrdiff_t ReadOnlyFile::ReadFullyAt(std::uint64_t offset, char* buffer, std::size_t count) const {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::ptrdiff_t read = ReadAt(offset + got, buffer + got, count - got);
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
 }  // namespace kestrum

@@ -32,6 +32,9 @@ class ReadOnlyFile {
   // Reads at most `count` bytes from `offset` into buffer: the number read, 0 at the end
   // of the file, -1 when reading failed. Safe on several threads at once for a seekable file.
   std::ptrdiff_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) const;
+  // Reads `count` bytes from `offset`, or those before the end of the file: the number
+  // read, -1 when reading failed.
+  std::ptrdiff_t ReadFullyAt(std::uint64_t offset, char* buffer, std::size_t count) const;
 
  private:
 #if defined(_WIN32)

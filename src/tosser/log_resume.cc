@@ -16,11 +16,8 @@ namespace {
 // The digest of `count` bytes of the file from `offset`; none when they cannot all be read.
 std::optional<std::uint64_t> DigestOf(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t count) {
   std::string bytes(static_cast<std::size_t>(count), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::ptrdiff_t read = file.ReadAt(offset + got, bytes.data() + got, bytes.size() - got);
-    if (read <= 0) return std::nullopt;
-    got += static_cast<std::size_t>(read);
+  if (file.ReadFullyAt(offset, bytes.data(), bytes.size()) != static_cast<std::ptrdiff_t>(bytes.size())) {
+    return std::nullopt;
   }
   return BytesDigest(bytes);
 }
