@@ -187,6 +187,18 @@ run_compare
 # then a year's log (365 days, the same areas and links) folded into a store of its own,
 # the store's size, and the reports of the whole year from the store alone, which must be
 # those of the one log read without it.
+# The reports from the store alone: History.Cfg run in alone/ over an empty log (named
+# $1) and the store of the folder, timed into t_alone and m_alone; same is yes when its
+# report $3 is the folder's report $2, which the one log wrote without the store.
+run_alone() {
+  cp Squish.cfg alone/
+  : > "alone/$1"
+  sed 's|^History.Base .*|History.Base ../history.db\r|' History.Cfg > alone/History.Cfg
+  read -r t_alone m_alone < <(cd alone && measure "$root/build/release/kestrum" -c History.Cfg)
+  same=no
+  cmp -s "$2" "alone/$3" && same=yes
+}
+
 run_history() {
   local dir=$root/build/bench/$size-$areas-$links-months
   cd "$dir"
@@ -223,12 +235,8 @@ run_history() {
   local t_year m_year t_alone m_alone
   read -r t_year m_year < <(measure_once "$root/build/release/kestrum" -c History.Cfg)
   "$root/build/release/kestrum" -c One.Cfg > /dev/null
-  cp Squish.cfg alone/
-  : > alone/tosser.log
-  sed 's|^History.Base .*|History.Base ../history.db\r|' History.Cfg > alone/History.Cfg
-  read -r t_alone m_alone < <(cd alone && measure "$root/build/release/kestrum" -c History.Cfg)
-  local same=no
-  cmp -s year.rep alone/year.rep && same=yes
+  local same
+  run_alone tosser.log year.rep year.rep
   awk -v plain="$t_plain" -v first="$t_first" -v mf="$m_first" -v second="$t_second" -v ms="$m_second" \
       -v night="$t_night" -v mn="$m_night" -v year="$t_year" -v my="$m_year" -v alone="$t_alone" -v ma="$m_alone" -v same="$same" \
       -v store="$(wc -c < history.db)" 'BEGIN {
@@ -264,12 +272,8 @@ run_history_binkd() {
   cp sessions.rep plain.rep
   read -r t_first m_first < <(measure_once "$root/build/release/kestrum" -c History.Cfg)
   read -r t_second m_second < <(measure "$root/build/release/kestrum" -c History.Cfg)
-  cp Squish.cfg alone/
-  : > alone/binkd.log
-  sed 's|^History.Base .*|History.Base ../history.db\r|' History.Cfg > alone/History.Cfg
-  read -r t_alone m_alone < <(cd alone && measure "$root/build/release/kestrum" -c History.Cfg)
-  local same=no
-  cmp -s plain.rep alone/sessions.rep && same=yes
+  local same
+  run_alone binkd.log plain.rep sessions.rep
   awk -v plain="$t_plain" -v first="$t_first" -v mf="$m_first" -v second="$t_second" -v ms="$m_second" \
       -v alone="$t_alone" -v ma="$m_alone" -v same="$same" -v store="$(wc -c < history.db)" \
       -v sessions="$(sqlite3 history.db 'SELECT count(*) FROM sessions')" 'BEGIN {
